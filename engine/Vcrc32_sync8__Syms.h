@@ -1,0 +1,16 @@
+// Symbol record of the CRC engine model: instance name, first-evaluation flag, back pointer.
+#ifndef VCRC32_SYNC8__SYMS_H_
+#define VCRC32_SYNC8__SYMS_H_
+
+class Vcrc32_sync8;
+
+class Vcrc32_sync8__Syms {
+  public:
+    const char* name;    // the model's own copy of its instance name
+    bool did_init;       // set once the first evaluation has settled the outputs
+    Vcrc32_sync8* model;
+
+    Vcrc32_sync8__Syms(Vcrc32_sync8* modelp, const char* namep);
+};
+
+#endif  // VCRC32_SYNC8__SYMS_H_

@@ -12,19 +12,6 @@ void print_report(uint32_t crc32_result, uint32_t crc16_result) {
     printf("CRC16 = %04X\n", crc16_result >> 16);
 }
 
-void reset_engine() {
-    top->rst = 1;
-    top->clk = 0;
-    top->poly = 0;
-    top->init = 0;
-    top->data = 0;
-    top->valid = 0;
-    top->load = 0;
-    pulse_clock();
-    pulse_clock();
-    top->rst = 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -21,6 +21,8 @@ extern uint32_t main_time;   // simulation time: one count per evaluation
 
 double sc_time_stamp();
 void pulse_clock();
+// Drives every input low with rst high for two clock pulses, leaving the engine idle at FFFFFFFF.
+void reset_engine();
 void crc32_byte_out(int byte);
 void crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
 

@@ -19,6 +19,21 @@ void pulse_clock() {
     model->clk = 0;
 }
 
+void reset_engine() {
+    Vcrc32_sync8* const model = top;
+    model->rst = 1;
+    model->clk = 0;
+    model->poly = 0;
+    model->init = 0;
+    model->data = 0;
+    model->valid = 0;
+    model->load = 0;
+    // The first evaluation of the first pulse is the model's first: it settles the outputs.
+    pulse_clock();
+    pulse_clock();
+    model->rst = 0;
+}
+
 void crc32_byte_out(int byte) {
     Vcrc32_sync8* const model = top;
     model->data = static_cast<CData>(byte & 0xFF);

@@ -90,9 +90,10 @@ inline void Vcrc32_sync8::_sequent__TOP__1(Vcrc32_sync8__Syms* vlSymsp) {
         self->shift = 0;
     } else if (self->busy) {
         // One step of MSB-first division: the bit leaving the register meets the next data bit.
-        const bool feedback = ((self->shift >> 7) ^ (self->crc_reg >> 31)) & 1u;
-        self->crc_reg = (self->crc_reg << 1) ^ (feedback ? self->poly : 0u);
-        if (self->bit_count == 7) self->busy = 0;
+        // Masks instead of branches: the feedback bit follows the data and cannot be predicted.
+        const IData feedback = ((self->shift >> 7) ^ (self->crc_reg >> 31)) & 1u;
+        self->crc_reg = (self->crc_reg << 1) ^ (self->poly & (0u - feedback));
+        self->busy = self->bit_count != 7;
         self->bit_count = (self->bit_count + 1) & 7u;
         self->shift = static_cast<CData>(self->shift << 1);
     } else {

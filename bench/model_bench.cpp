@@ -1,0 +1,92 @@
+// Speed of the model stage: nanoseconds per byte through the engine model, 18 evaluations a byte.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "sim_crc32.h"
+
+namespace {
+
+constexpr int bytes_per_run = crc_byte_limit;
+
+// Reports time per byte in nanoseconds beside the usual time per iteration.
+void count_bytes(benchmark::State& state, double bytes_per_iteration) {
+    state.counters["ns_per_byte"] = benchmark::Counter(
+        bytes_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void fresh_model() {
+    delete top;
+    top = new Vcrc32_sync8("TOP");
+    main_time = 0;
+    reset_engine();
+}
+
+// Sends the stage's "Finish" lines to /dev/null while it lives, leaving the reporter's output alone.
+class QuietStdout {
+  public:
+    QuietStdout() : saved_(dup(STDOUT_FILENO)) {
+        fflush(stdout);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, STDOUT_FILENO);
+        close(null_fd);
+    }
+    ~QuietStdout() {
+        fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+  private:
+    int saved_;
+};
+
+FILE* random_stream() {
+    std::mt19937 generator(1);
+    FILE* f = tmpfile();
+    for (int i = 0; i < bytes_per_run; ++i) fputc(static_cast<int>(generator() & 0xFF), f);
+    return f;
+}
+
+// The whole model stage for one parameter set, as main runs it.
+void BM_crc_file_calc(benchmark::State& state) {
+    fresh_model();
+    FILE* stream = random_stream();
+    uint32_t result = 0;
+    {
+        QuietStdout quiet;
+        for (auto _ : state) {
+            rewind(stream);
+            crc_file_calc(stream, crc32_init, crc32_poly, &result);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    fclose(stream);
+    count_bytes(state, bytes_per_run);
+}
+BENCHMARK(BM_crc_file_calc)->Unit(benchmark::kMicrosecond);
+
+// Feeding bytes alone, without the file reads.
+void BM_crc32_byte_out(benchmark::State& state) {
+    fresh_model();
+    top->load = 1;
+    int byte = 0;
+    for (auto _ : state) {
+        crc32_byte_out(byte);
+        byte = (byte + 0x35) & 0xFF;
+    }
+    benchmark::DoNotOptimize(top->crc);
+    count_bytes(state, 1);
+}
+BENCHMARK(BM_crc32_byte_out);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+// Scratch files and directories for the tests, removed when the test ends.
+#ifndef TESTS_SCRATCH_H_
+#define TESTS_SCRATCH_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Deterministic pseudo-random bytes, so that a failure can be replayed.
+std::vector<uint8_t> random_bytes(size_t count, uint32_t seed);
+
+// A stream of the standard I/O library holding bytes, positioned at its start.
+FILE* stream_of(const std::vector<uint8_t>& bytes);
+
+// A fresh directory that is removed with everything in it when the object goes.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+  private:
+    std::string path_;
+};
+
+// Output and exit status of a program run by a user in a directory.
+struct RunResult {
+    std::string output;
+    int status;
+};
+
+// Runs command with the working directory dir and captures its standard output.
+RunResult run_in(const std::string& dir, const std::string& command);
+
+#endif  // TESTS_SCRATCH_H_

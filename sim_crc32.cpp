@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cpp_crc32.h"
 #include "data_file.h"
 #include "sim_crc32.h"
 
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
     crc_file_calc(in, crc16_init, crc16_poly, &crc16_result);
     fclose(in);
     puts("VerilogHDL - CRC32 calcrate");
+    print_report(crc32_result, crc16_result);
+
+    // Reference stage: the software CRC of the same bytes.
+    cpp_crc_calc(data_file_path(), crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
+    puts("Finish C++ CRC32 calcrate");
+    cpp_crc_calc(data_file_path(), crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
+    puts("Finish C++ CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
     return 0;

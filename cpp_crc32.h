@@ -1,0 +1,11 @@
+// Software reference CRC: the engine's arithmetic, one bit at a time.
+#ifndef CPP_CRC32_H_
+#define CPP_CRC32_H_
+
+#include <cstdint>
+
+// CRC of the first count bytes of the file at path; bytes past its end count as FF.
+// Prints "Can't open data file" and leaves *result alone when the file cannot be opened.
+void cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+
+#endif  // CPP_CRC32_H_

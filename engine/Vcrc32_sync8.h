@@ -38,15 +38,16 @@ class Vcrc32_sync8 final : public VerilatedModule {
     // The engine has no end-of-simulation actions.
     void final() {}
 
-    // Internal operations. They are defined inline below so that a clock pulse compiles to a
-    // handful of instructions in the caller.
-    static void _eval_initial_loop(Vcrc32_sync8__Syms* vlSymsp);
-    static void _eval_initial(Vcrc32_sync8__Syms* vlSymsp);
-    static void _eval_settle(Vcrc32_sync8__Syms* vlSymsp);
-    static void _settle__TOP__2(Vcrc32_sync8__Syms* vlSymsp);
-    static void _eval(Vcrc32_sync8__Syms* vlSymsp);
-    static void _sequent__TOP__1(Vcrc32_sync8__Syms* vlSymsp);
-    static bool _change_request(Vcrc32_sync8__Syms* vlSymsp);
+    // Internal operations, each given the symbol record. They act on this model directly rather
+    // than through the record's back pointer, and are defined inline below, so that the compiler
+    // sees one object and a clock pulse compiles to a handful of instructions in the caller.
+    void _eval_initial_loop(Vcrc32_sync8__Syms* vlSymsp);
+    void _eval_initial(Vcrc32_sync8__Syms* vlSymsp);
+    void _eval_settle(Vcrc32_sync8__Syms* vlSymsp);
+    void _settle__TOP__2(Vcrc32_sync8__Syms* vlSymsp);
+    void _eval(Vcrc32_sync8__Syms* vlSymsp);
+    void _sequent__TOP__1(Vcrc32_sync8__Syms* vlSymsp);
+    bool _change_request(Vcrc32_sync8__Syms* vlSymsp);
     void __Vconfigure(Vcrc32_sync8__Syms* vlSymsp);
 };
 
@@ -65,47 +66,54 @@ inline void Vcrc32_sync8::_eval_initial_loop(Vcrc32_sync8__Syms* vlSymsp) {
     _eval(vlSymsp);
 }
 
-inline void Vcrc32_sync8::_eval_initial(Vcrc32_sync8__Syms*) {}
+inline void Vcrc32_sync8::_eval_initial(Vcrc32_sync8__Syms*) {}  // no initial blocks
 
 inline void Vcrc32_sync8::_eval_settle(Vcrc32_sync8__Syms* vlSymsp) { _settle__TOP__2(vlSymsp); }
 
-inline void Vcrc32_sync8::_settle__TOP__2(Vcrc32_sync8__Syms* vlSymsp) {
-    Vcrc32_sync8* const self = vlSymsp->model;
-    self->crc = self->crc_reg;
-    self->ready = !self->busy;
+inline void Vcrc32_sync8::_settle__TOP__2(Vcrc32_sync8__Syms*) {
+    crc = crc_reg;
+    ready = !busy;
 }
 
 inline void Vcrc32_sync8::_eval(Vcrc32_sync8__Syms* vlSymsp) {
-    Vcrc32_sync8* const self = vlSymsp->model;
-    if (self->clk && !self->clk_last) _sequent__TOP__1(vlSymsp);
-    self->clk_last = self->clk;
+    if (clk && !clk_last) _sequent__TOP__1(vlSymsp);
+    clk_last = clk;
 }
 
-inline void Vcrc32_sync8::_sequent__TOP__1(Vcrc32_sync8__Syms* vlSymsp) {
-    Vcrc32_sync8* const self = vlSymsp->model;
-    if (self->rst) {
-        self->busy = 0;
-        self->crc_reg = 0xFFFFFFFFu;
-        self->bit_count = 0;
-        self->shift = 0;
-    } else if (self->busy) {
-        // One step of MSB-first division: the bit leaving the register meets the next data bit.
-        // Masks instead of branches: the feedback bit follows the data and cannot be predicted.
-        const IData feedback = ((self->shift >> 7) ^ (self->crc_reg >> 31)) & 1u;
-        self->crc_reg = (self->crc_reg << 1) ^ (self->poly & (0u - feedback));
-        self->busy = self->bit_count != 7;
-        self->bit_count = (self->bit_count + 1) & 7u;
-        self->shift = static_cast<CData>(self->shift << 1);
+inline void Vcrc32_sync8::_sequent__TOP__1(Vcrc32_sync8__Syms*) {
+    // Next values from the values before the edge. Every register is written back on every
+    // edge, which lets the compiler keep them in registers across a run of inlined edges.
+    CData next_busy = busy;
+    CData next_bit_count = bit_count;
+    CData next_shift = shift;
+    IData next_crc_reg = crc_reg;
+    if (rst) {
+        next_busy = 0;
+        next_crc_reg = 0xFFFFFFFFu;
+        next_bit_count = 0;
+        next_shift = 0;
+    } else if (busy) {
+        // One step of MSB-first division. A mask, not a branch: the feedback bit follows the
+        // data and cannot be predicted.
+        const IData feedback = ((shift >> 7) ^ (crc_reg >> 31)) & 1u;
+        next_crc_reg = (crc_reg << 1) ^ (poly & (0u - feedback));
+        next_busy = bit_count != 7;
+        next_bit_count = (bit_count + 1) & 7u;
+        next_shift = static_cast<CData>(shift << 1);
     } else {
-        if (self->valid) {
-            self->busy = 1;
-            self->bit_count = 0;
-            self->shift = self->data;
+        if (valid) {
+            next_busy = 1;
+            next_bit_count = 0;
+            next_shift = data;
         }
-        if (self->load) self->crc_reg = self->init;
+        if (load) next_crc_reg = init;
     }
-    self->crc = self->crc_reg;
-    self->ready = !self->busy;
+    busy = next_busy;
+    bit_count = next_bit_count;
+    shift = next_shift;
+    crc_reg = next_crc_reg;
+    crc = next_crc_reg;
+    ready = !next_busy;
 }
 
 // The engine has no combinational feedback, so one pass always settles it.

@@ -35,12 +35,17 @@ class EngineTest : public ::testing::Test {
         edge();
     }
 
-    // Feeds one byte with the ready handshake and returns the number of edges it took.
-    int feed(uint8_t byte) {
+    // Offers a byte for one edge, as the driver does; an idle engine latches it.
+    void latch(uint8_t byte) {
         m.data = byte;
         m.valid = 1;
         edge();
         m.valid = 0;
+    }
+
+    // Feeds one byte with the ready handshake and returns the number of edges it took.
+    int feed(uint8_t byte) {
+        latch(byte);
         int edges = 1;
         while (!m.ready) {
             edge();
@@ -108,10 +113,7 @@ TEST_F(EngineTest, ResetLeavesRegisterAllOnes) {
 TEST_F(EngineTest, ResetWinsInTheMiddleOfAByte) {
     reset();
     load(0x00000000u, 0x04C11DB7u);
-    m.data = 0xA5;
-    m.valid = 1;
-    edge();
-    m.valid = 0;
+    latch(0xA5);
     edge();
     edge();
     ASSERT_EQ(m.ready, 0);
@@ -157,10 +159,7 @@ TEST_F(EngineTest, TwoEvaluationsWithClockHighGiveOneUpdate) {
     reset();
     load(0x80000000u, 0x04C11DB7u);
     m.load = 0;
-    m.data = 0x00;
-    m.valid = 1;
-    edge();
-    m.valid = 0;
+    latch(0x00);
     m.clk = 0;
     m.eval();
     m.clk = 1;
@@ -173,10 +172,7 @@ TEST_F(EngineTest, TwoEvaluationsWithClockHighGiveOneUpdate) {
 TEST_F(EngineTest, ByteTakesNineEdgesReadyFallsAfterFirstRisesAfterNinth) {
     reset();
     load(0xFFFFFFFFu, 0x04C11DB7u);
-    m.data = 0x31;
-    m.valid = 1;
-    edge();
-    m.valid = 0;
+    latch(0x31);
     EXPECT_EQ(m.ready, 0) << "ready falls after the latching edge";
     for (int k = 1; k <= 7; ++k) {
         edge();
@@ -225,10 +221,7 @@ TEST_F(EngineTest, PolyIsReadOnEveryShiftingEdge) {
     reset();
     load(0xFFFFFFFFu, 0x04C11DB7u);
     m.load = 0;
-    m.data = 0x00;
-    m.valid = 1;
-    edge();
-    m.valid = 0;
+    latch(0x00);
     uint32_t expected = 0xFFFFFFFFu;
     for (int k = 0; k < 8; ++k) {
         const uint32_t poly = 0x01000001u << (k % 4);

@@ -24,8 +24,13 @@ fi
 rm -rf "$prefix"
 mkdir "$prefix"
 start=$(date +%s%N)
-if ! wineboot --init </dev/null >"$log" 2>&1 || ! wineserver --wait; then
-  echo "wine_prefix: wineboot failed for $prefix:" >&2
+# COM1 stands for the device that the link com1_device in the prefix points at (a board's pseudo-terminal, say).
+# Wine remakes dosdevices/com1 from its Ports key at every start, so a link put there by hand would not last; this
+# one can be pointed elsewhere between runs without restarting Wine.
+if ! wineboot --init </dev/null >"$log" 2>&1 ||
+  ! wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$prefix/com1_device" /f </dev/null >>"$log" 2>&1 ||
+  ! wineserver --wait; then
+  echo "wine_prefix: making $prefix failed:" >&2
   cat "$log" >&2
   exit 1
 fi

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then the unit tests again under AddressSanitizer and UBSan.
+# Builds everything (also for Windows) and runs every test, the Windows build under Wine among them, then the unit
+# tests again under AddressSanitizer and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
+windows="$root/build/windows"
+"$root/scripts/build_windows.sh" "$windows" -DSIM_CRC32_WERROR=ON
+
 release="$root/build/release"
-"$root/scripts/build.sh" "$release" -DSIM_CRC32_WERROR=ON
+"$root/scripts/build.sh" "$release" -DSIM_CRC32_WERROR=ON -DSIM_CRC32_WINDOWS_EXE="$windows/sim_crc32.exe"
 ctest --test-dir "$release" --output-on-failure -j"$(nproc)"
 
 sanitize="$root/build/sanitize"

@@ -25,6 +25,14 @@ class RtlEngine {
         return context;
     }
 
+    // A new context becomes the thread's current one, and stays so after it is destroyed; the runtime's
+    // later calls on this thread (the hand model's power-on values, commandArgs) would then reach freed
+    // memory. Declared first so that it runs last, this hands the thread back to the default context.
+    struct DefaultContextAfterwards {
+        ~DefaultContextAfterwards() { Verilated::threadContextp(Verilated::defaultContextp()); }
+    };
+
+    DefaultContextAfterwards default_context_afterwards_;
     std::unique_ptr<VerilatedContext> context_;
     Vcrc32_sync8_rtl model_;
 };

@@ -8,6 +8,7 @@
 #include "cpp_crc32.h"
 #include "rtl_crc.h"
 #include "sim_crc32.h"
+#include "verilated.h"
 #include "support/crc_oracle.h"
 #include "support/scratch.h"
 
@@ -88,6 +89,16 @@ TEST(RtlCrc, RandomDataAgreesWithOracle) {
     const std::vector<uint8_t> bytes = random_bytes(10000, 64);
     EXPECT_EQ(rtl_crc(bytes, crc32_init, crc32_poly), oracle_crc32(bytes));
     EXPECT_EQ(rtl_crc(bytes, crc16_init, crc16_poly), oracle_crc16(bytes));
+}
+
+// Verilator keeps a destroyed context as the thread's current one; after the routine the thread must be
+// back on the default context, where the hand model takes its power-on values from.
+TEST(RtlCrc, LeavesTheThreadOnTheDefaultContext) {
+    VerilatedContext* const default_context = Verilated::defaultContextp();  // made before, as in a run
+    rtl_crc(bytes_of("1"), crc32_init, crc32_poly);
+    EXPECT_EQ(Verilated::threadContextp(), default_context);
+    const Vcrc32_sync8 hand("TOP");
+    EXPECT_EQ(hand.crc_reg, 0u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, if any is missing (run as root).
 set -euo pipefail
 
-packages=(cmake make g++ verilator libgtest-dev libbenchmark-dev libboost-dev)
+packages=(cmake make g++ verilator libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind)
 
 missing=()
 for p in "${packages[@]}"; do

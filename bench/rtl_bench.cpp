@@ -1,0 +1,108 @@
+// Speed of the engine's RTL beside the hand model: nanoseconds per byte, verilated and under Icarus.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Vcrc32_sync8.h"
+#include "engine_protocol.h"
+#include "rtl_crc.h"
+#include "rtl_engine.h"
+#include "sim_crc32.h"
+
+namespace {
+
+void per_byte(benchmark::State& state, double bytes_per_iteration) {
+    state.counters["ns_per_byte"] = benchmark::Counter(
+        bytes_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+std::vector<uint8_t> random_data(size_t count) {
+    std::mt19937 generator(1);
+    std::vector<uint8_t> bytes(count);
+    for (auto& b : bytes) b = static_cast<uint8_t>(generator());
+    return bytes;
+}
+
+// One byte through an engine with the driver's protocol, the same code for both engines.
+template <class Engine>
+void byte_out(benchmark::State& state, Engine& engine) {
+    engine_reset(engine);
+    engine_load(engine, crc32_init, crc32_poly);
+    uint8_t byte = 0;
+    for (auto _ : state) {
+        engine_byte_out(engine, byte);
+        byte = static_cast<uint8_t>(byte + 0x35);
+    }
+    benchmark::DoNotOptimize(engine.crc);
+    per_byte(state, 1);
+}
+
+void BM_hand_byte_out(benchmark::State& state) {
+    Vcrc32_sync8 engine("TOP");
+    byte_out(state, engine);
+}
+BENCHMARK(BM_hand_byte_out);
+
+void BM_rtl_byte_out(benchmark::State& state) {
+    RtlEngine engine;
+    byte_out(state, engine.model());
+}
+BENCHMARK(BM_rtl_byte_out);
+
+// The RTL's CRC routine over the model stage's 51200 bytes, engine construction and reset included.
+void BM_rtl_crc_calc(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = random_data(crc_byte_limit);
+    for (auto _ : state) benchmark::DoNotOptimize(rtl_crc_calc(bytes.data(), bytes.size(), crc32_init, crc32_poly));
+    per_byte(state, crc_byte_limit);
+}
+BENCHMARK(BM_rtl_crc_calc)->Unit(benchmark::kMicrosecond);
+
+#ifdef RTL_TESTBENCH_VVP
+// Wall time of one run of the Icarus test bench over limit bytes of path (both CRCs), in seconds.
+double icarus_run(const std::string& path, int limit) {
+    const std::string command = std::string(VVP_EXECUTABLE) + " -n '" + RTL_TESTBENCH_VVP + "' '+file=" + path +
+                                "' +limit=" + std::to_string(limit) + " > /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return status == 0 ? elapsed.count() : -1;
+}
+
+// Icarus simulating the RTL under its test bench: the test bench computes the CRC-32 and the CRC-16, so a
+// run moves 2 * limit bytes; the start-up of an empty run is subtracted.
+void BM_icarus_testbench(benchmark::State& state) {
+    constexpr int limit = 10240;
+    char path[] = "/tmp/rtl_bench.XXXXXX";
+    const int fd = mkstemp(path);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+    const std::vector<uint8_t> bytes = random_data(limit);
+    if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        state.SkipWithError("cannot write the data file");
+        return;
+    }
+    fclose(f);
+    double startup = icarus_run(path, 0);
+    for (int i = 0; i < 2; ++i) startup = std::min(startup, icarus_run(path, 0));
+    double total = 0;
+    for (auto _ : state) {
+        const double run = icarus_run(path, limit);
+        if (run < 0 || startup < 0) {
+            state.SkipWithError("the Icarus test bench failed");
+            break;
+        }
+        state.SetIterationTime(run - startup);
+        total += run - startup;
+    }
+    remove(path);
+    // Child processes use no CPU time of ours, so the figure comes from the wall time.
+    state.counters["ns_per_byte"] = total * 1e9 / (static_cast<double>(state.iterations()) * 2 * limit);
+}
+BENCHMARK(BM_icarus_testbench)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

@@ -107,9 +107,9 @@ TEST(MarkedLine, MarkedNulIsABreakBetweenTheBytesAroundIt) {
     EXPECT_EQ(d.breaks_before_byte[1], 1);  // a plain NUL after the break is data
 }
 
-TEST(MarkedLine, ByteMarkedAsReceivedInErrorIsKept) {
-    const Decoded d = decode({0xFF, 0x00, 0x37, 0x38});
-    EXPECT_EQ(d.bytes, (std::vector<uint8_t>{0x37, 0x38}));
+TEST(MarkedLine, ByteReceivedWithAFramingErrorIsDropped) {
+    const Decoded d = decode({0x36, 0xFF, 0x00, 0x37, 0x38});
+    EXPECT_EQ(d.bytes, (std::vector<uint8_t>{0x36, 0x38}));
     EXPECT_EQ(d.breaks, 0);
 }
 

@@ -148,19 +148,18 @@ TEST_F(ComPortTest, WriteGivesUpAfterItsTimeoutWhenTheLineTakesNoMore) {
 TEST_F(ComPortTest, BreakLeavesAtLeast300msOfQuietLine) {
     const com_handle port = com_open("COM1", 115200);
     ASSERT_NE(port, nullptr);
-    steady::time_point before_break, after_break;
-    std::thread listener([&] {
-        pty.read_master(1, milliseconds(5000));
-        before_break = steady::now();
-        pty.read_master(1, milliseconds(5000));
-        after_break = steady::now();
-    });
+    std::vector<uint8_t> received;
+    std::thread listener([&] { received = pty.read_master(2, milliseconds(5000)); });
+    // Measured where the bytes leave: a late wake-up of the listener cannot shorten the span.
     const unsigned char a = 'A', b = 'B';
     EXPECT_EQ(com_write(port, &a, 1), 1);
+    const auto last_before = steady::now();
     EXPECT_TRUE(com_send_break(port));
+    const auto first_after = steady::now();
     EXPECT_EQ(com_write(port, &b, 1), 1);
     listener.join();
-    EXPECT_GE(std::chrono::duration_cast<milliseconds>(after_break - before_break).count(), 300);
+    EXPECT_EQ(received, (std::vector<uint8_t>{'A', 'B'})) << "the break sent bytes of its own";
+    EXPECT_GE(std::chrono::duration_cast<milliseconds>(first_after - last_before).count(), 300);
     com_close(port);
 }
 

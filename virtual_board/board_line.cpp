@@ -16,13 +16,14 @@ namespace {
 
 std::string system_error(const std::string& what) { return what + ": " + strerror(errno); }
 
-// The settings of the test bench's side, with breaks kept as FF 00 00 marks (PARMRK).
+// The settings of the test bench's side, with breaks kept as FF 00 00 marks and bytes received with
+// a framing error as FF 00 x (PARMRK with INPCK), so that the garbage around a break can be told apart.
 bool set_device_line(int fd) {
     termios settings;
     if (tcgetattr(fd, &settings) != 0) return false;
     cfmakeraw(&settings);
-    settings.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | INPCK);
-    settings.c_iflag |= PARMRK;
+    settings.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR);
+    settings.c_iflag |= PARMRK | INPCK;
     settings.c_cflag &= ~(CSTOPB | PARENB);
     settings.c_cflag |= CS8 | CRTSCTS | CLOCAL | CREAD;
     cfsetispeed(&settings, B115200);

@@ -50,8 +50,6 @@ MarkedLine::Item MarkedLine::feed(uint8_t raw, uint8_t* byte) {
             return Item::byte;
         default:
             marked_ = 0;
-            if (raw == 0x00) return Item::line_break;
-            *byte = raw;
-            return Item::byte;
+            return raw == 0x00 ? Item::line_break : Item::none;
     }
 }

@@ -31,8 +31,8 @@ class Framer {
     std::vector<uint8_t> bytes_;
 };
 
-// Decodes a line read with PARMRK set: FF FF is a data byte FF and FF 00 00 a break; a byte marked
-// with FF 00 as received with a framing or parity error is kept as a data byte.
+// Decodes a line read with PARMRK and INPCK set: FF FF is a data byte FF, FF 00 00 a break, and
+// FF 00 x a byte x received with a framing error, which is dropped: it is line noise, not data.
 class MarkedLine {
   public:
     enum class Item { none, byte, line_break };

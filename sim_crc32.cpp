@@ -1,9 +1,10 @@
-// Test bench entry point: resets the engine model, then computes the CRCs of the data file.
+// Test bench entry point: resets the engine model, then computes the CRCs of the data file three ways.
 #include <cstdint>
 #include <cstdio>
 
 #include "cpp_crc32.h"
 #include "data_file.h"
+#include "fpga_crc32.h"
 #include "sim_crc32.h"
 
 namespace {
@@ -47,6 +48,13 @@ int main(int argc, char** argv) {
     puts("Finish C++ CRC32 calcrate");
     cpp_crc_calc(data_file_path(), crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
     puts("Finish C++ CRC16 calcrate");
+    print_report(crc32_result, crc16_result);
+
+    // FPGA stage: the board's CRC of the same bytes, sent over the serial line.
+    fpga_crc_calc(data_file_path(), crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
+    puts("Finish FPGA CRC32 calcrate");
+    fpga_crc_calc(data_file_path(), crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
+    puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
     return 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/board_process.h"
 #include "support/crc_oracle.h"
 #include "support/scratch.h"
 
@@ -29,27 +30,44 @@ struct Pair {
 
 Pair oracle_pair(const std::vector<uint8_t>& bytes) { return {oracle_crc32(bytes), oracle_crc16(bytes)}; }
 
-// The first 51200 bytes of a file as the reference sees them: missing bytes read as FF.
+// The first 51200 bytes of a file as the reference and the board see them: missing bytes read as FF.
 std::vector<uint8_t> as_sent(std::vector<uint8_t> bytes) {
     bytes.resize(51200, 0xFF);
     return bytes;
 }
 
-std::string complete_run(Pair model, Pair reference) {
+std::string model_stage(Pair model) {
     return "Finish Verilated VerilogHDL CRC calcrate\n"
            "Finish Verilated VerilogHDL CRC calcrate\n"
            "VerilogHDL - CRC32 calcrate\n" +
-           report(model.crc32, model.crc16) +
-           "Finish C++ CRC32 calcrate\n"
+           report(model.crc32, model.crc16);
+}
+
+std::string reference_stage(Pair reference) {
+    return "Finish C++ CRC32 calcrate\n"
            "Finish C++ CRC16 calcrate\n" +
            report(reference.crc32, reference.crc16);
 }
 
-RunResult run_program(const ScratchDir& dir) { return run_in(dir.path(), SIM_CRC32_BINARY); }
+// Each computation's failure line, if any, comes before its "Finish" line.
+std::string fpga_stage(Pair fpga, const std::string& failure = "") {
+    return failure + "Finish FPGA CRC32 calcrate\n" + failure + "Finish FPGA CRC16 calcrate\n" +
+           report(fpga.crc32, fpga.crc16);
+}
+
+std::string complete_run(Pair model, Pair reference, Pair fpga) {
+    return model_stage(model) + reference_stage(reference) + fpga_stage(fpga);
+}
+
+// Every run names its port, so that no test reaches a real serial device: a virtual board's link, or a
+// path where there is nothing.
+RunResult run_program(const ScratchDir& dir, const std::string& port, const std::string& arguments = "") {
+    return run_in(dir.path(), "env SIM_CRC32_PORT='" + port + "' " + SIM_CRC32_BINARY + arguments);
+}
 
 TEST(Program, WithoutDataFileSaysSoAndFails) {
     ScratchDir dir;
-    const RunResult run = run_program(dir);
+    const RunResult run = run_program(dir, dir.file("no_board"));
     EXPECT_EQ(run.output, "Can't open in file\n");
     EXPECT_EQ(run.status, 255);
 }
@@ -58,38 +76,40 @@ TEST(Program, CheckStringGivesPublishedValuesInTheModelStage) {
     ScratchDir dir;
     const std::vector<uint8_t> text{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     dir.write(data_file, text);
-    const RunResult run = run_program(dir);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_program(dir, dir.file("board"));
+    const Pair padded = oracle_pair(as_sent(text));
     EXPECT_EQ(run.output,
               "Finish Verilated VerilogHDL CRC calcrate\n"
               "Finish Verilated VerilogHDL CRC calcrate\n"
               "VerilogHDL - CRC32 calcrate\n"
               "CRC32 = 0376E6E7\n"
-              "CRC16 = 29B1\n"
-              "Finish C++ CRC32 calcrate\n"
-              "Finish C++ CRC16 calcrate\n" +
-                  report(oracle_crc32(as_sent(text)), oracle_crc16(as_sent(text))));
+              "CRC16 = 29B1\n" +
+                  reference_stage(padded) + fpga_stage(padded));
     EXPECT_EQ(run.status, 0);
 }
 
-TEST(Program, LongFileGivesEqualReportsOverItsFirst51200Bytes) {
+TEST(Program, LongFileGivesThreeEqualReportsOverItsFirst51200Bytes) {
     ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200 + 4096, 2026);
     dir.write(data_file, bytes);
+    BoardProcess board(dir.file("board"));
     const Pair expected = oracle_pair({bytes.begin(), bytes.begin() + 51200});
-    const RunResult run = run_program(dir);
-    EXPECT_EQ(run.output, complete_run(expected, expected));
+    const RunResult run = run_program(dir, dir.file("board"));
+    EXPECT_EQ(run.output, complete_run(expected, expected, expected));
     EXPECT_EQ(run.status, 0);
 }
 
-TEST(Program, ShortFileGivesDifferentReports) {
+TEST(Program, ShortFileGivesAModelReportUnlikeTheOtherTwo) {
     ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(100, 7);
     dir.write(data_file, bytes);
+    BoardProcess board(dir.file("board"));
     const Pair model = oracle_pair(bytes);
-    const Pair reference = oracle_pair(as_sent(bytes));
-    ASSERT_NE(model.crc32, reference.crc32);
-    const RunResult run = run_program(dir);
-    EXPECT_EQ(run.output, complete_run(model, reference));
+    const Pair padded = oracle_pair(as_sent(bytes));
+    ASSERT_NE(model.crc32, padded.crc32);
+    const RunResult run = run_program(dir, dir.file("board"));
+    EXPECT_EQ(run.output, complete_run(model, padded, padded));
     EXPECT_EQ(run.status, 0);
 }
 
@@ -97,8 +117,32 @@ TEST(Program, ArgumentsChangeNothing) {
     ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 9);
     dir.write(data_file, bytes);
-    const RunResult run = run_in(dir.path(), std::string(SIM_CRC32_BINARY) + " --help other.bin");
-    EXPECT_EQ(run.output, complete_run(oracle_pair(bytes), oracle_pair(bytes)));
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_program(dir, dir.file("board"), " --help other.bin");
+    EXPECT_EQ(run.output, complete_run(oracle_pair(bytes), oracle_pair(bytes), oracle_pair(bytes)));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Program, WithoutBoardTheFpgaStageSaysSoAndRepeatsTheReference) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 10);
+    dir.write(data_file, bytes);
+    const Pair expected = oracle_pair(bytes);
+    const RunResult run = run_program(dir, dir.file("no_board"));
+    EXPECT_EQ(run.output,
+              model_stage(expected) + reference_stage(expected) + fpga_stage(expected, "Can't open COM port\n"));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Program, FpgaReportShowsWhatTheBoardAnswered) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 12);
+    dir.write(data_file, bytes);
+    BoardProcess board(dir.file("board"), {"--fault=flip"});
+    const Pair expected = oracle_pair(bytes);
+    const Pair flipped{expected.crc32 ^ (1u << 16), expected.crc16 ^ (1u << 16)};
+    const RunResult run = run_program(dir, dir.file("board"));
+    EXPECT_EQ(run.output, complete_run(expected, expected, flipped));
     EXPECT_EQ(run.status, 0);
 }
 

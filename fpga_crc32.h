@@ -1,0 +1,17 @@
+// FPGA CRC exchange: the board computes the CRC of a file's first bytes, sent over the serial line.
+#ifndef FPGA_CRC32_H_
+#define FPGA_CRC32_H_
+
+#include <cstdint>
+
+// The board's port and speed.
+extern const char* const fpga_port_name;
+constexpr int fpga_baud = 115200;
+
+// Sends poly, init and the first count bytes of the file at path (bytes past its end go as FF) to the
+// board on fpga_port_name and stores the CRC it answers in *result. On a failure prints one line ("Can't
+// open data file", "Can't open COM port", "Can't write COM port" or "Can't read FPGA result") and leaves
+// *result alone.
+void fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+
+#endif  // FPGA_CRC32_H_

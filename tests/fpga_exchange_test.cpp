@@ -1,0 +1,231 @@
+// The FPGA exchange against the virtual board and against a line the test watches byte by byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <ostream>
+#include <vector>
+
+#include "fpga_crc32.h"
+#include "sim_crc32.h"
+#include "support/board_process.h"
+#include "support/crc_oracle.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr uint32_t untouched = 0xA5A5A5A5u;
+
+// The bytes as they go out: missing bytes as FF.
+std::vector<uint8_t> as_sent(std::vector<uint8_t> bytes, size_t count) {
+    bytes.resize(count, 0xFF);
+    return bytes;
+}
+
+struct Outcome {
+    std::string output;
+    uint32_t result;
+    long ms;
+};
+
+Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
+    Outcome outcome{"", untouched, 0};
+    const auto start = steady::now();
+    testing::internal::CaptureStdout();
+    fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
+    fflush(stdout);
+    outcome.output = testing::internal::GetCapturedStdout();
+    outcome.ms = static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - start).count());
+    return outcome;
+}
+
+// No exchange may take much longer than its breaks and one time-out.
+constexpr long no_hang_ms = 10000;
+
+struct ParameterSet {
+    uint32_t init;
+    uint32_t poly;
+    uint32_t (*oracle)(const std::vector<uint8_t>&);
+    const char* header;
+};
+const ParameterSet crc32_set{crc32_init, crc32_poly, oracle_crc32, "header 04 C1 1D B7 FF FF FF FF"};
+const ParameterSet crc16_set{crc16_init, crc16_poly, oracle_crc16, "header 10 21 00 00 FF FF 00 00"};
+
+struct BoardCase {
+    const char* name;
+    size_t file_size;
+    ParameterSet set;
+};
+// Test names show the case, not its bytes.
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
+
+class AgainstTheBoard : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(AgainstTheBoard, GivesTheCrcOfTheBytesAsSent) {
+    const BoardCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(c.file_size, static_cast<uint32_t>(c.file_size));
+    dir.write("data.bin", bytes);
+    BoardProcess board(dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+
+    const Outcome outcome = run_exchange(dir.file("data.bin"), crc_byte_limit, c.set.init, c.set.poly);
+    const uint32_t expected = c.set.oracle(as_sent(bytes, crc_byte_limit));
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.result, expected);
+    char logged[128];
+    snprintf(logged, sizeof logged, "virtual_board: %s, 51200 data bytes, result %08X\n", c.set.header, expected);
+    EXPECT_EQ(board.wait_for_log(1), logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AgainstTheBoard,
+                         ::testing::Values(BoardCase{"long_file_crc32", 51200 + 3000, crc32_set},
+                                           BoardCase{"long_file_crc16", 51200 + 3000, crc16_set},
+                                           BoardCase{"exact_file_crc32", 51200, crc32_set},
+                                           BoardCase{"short_file_crc32", 100, crc32_set},
+                                           BoardCase{"short_file_crc16", 100, crc16_set}),
+                         [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.name; });
+
+// The test stands in for the board and records every byte that reaches it.
+struct WireCase {
+    const char* name;
+    size_t file_size;
+    int count;
+    ParameterSet set;
+    std::vector<uint8_t> header;
+};
+// Test names show the case, not its bytes.
+void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
+
+class OnTheWire : public ::testing::TestWithParam<WireCase> {};
+
+TEST_P(OnTheWire, HeaderAndDataGoOutAsGivenAndTheAnswerIsReadMostSignificantFirst) {
+    const WireCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(c.file_size, 11);
+    dir.write("data.bin", bytes);
+    PtyPair line;
+    ScopedEnv port("SIM_CRC32_PORT", line.slave_path());
+
+    const size_t expected_length = 8 + static_cast<size_t>(c.count);
+    std::vector<uint8_t> received, after_answer;
+    std::thread board([&] {
+        received = line.read_master(expected_length, milliseconds(3000));
+        // The answer comes during the closing break, after the program has purged its input.
+        std::this_thread::sleep_for(milliseconds(150));
+        line.write_master({0x11, 0x13, 0x0D, 0x0A});
+        after_answer = line.read_master(1, milliseconds(3000));  // ends when the program closes the port
+    });
+    const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, c.set.init, c.set.poly);
+    board.join();
+
+    ASSERT_EQ(received.size(), expected_length);
+    EXPECT_EQ(std::vector<uint8_t>(received.begin(), received.begin() + 8), c.header);
+    EXPECT_EQ(std::vector<uint8_t>(received.begin() + 8, received.end()),
+              as_sent(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), c.count)),
+                      static_cast<size_t>(c.count)));
+    EXPECT_TRUE(after_answer.empty()) << "the program sent more after the data";
+    EXPECT_EQ(outcome.output, "");
+    // XON, XOFF, CR and LF arrive as sent.
+    EXPECT_EQ(outcome.result, 0x11130D0Au);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnTheWire,
+    ::testing::Values(WireCase{"crc32_short_file_padded_with_ff", 100, 300, crc32_set,
+                               {0x04, 0xC1, 0x1D, 0xB7, 0xFF, 0xFF, 0xFF, 0xFF}},
+                      WireCase{"crc16_count_below_file_size", 2000, 1500, crc16_set,
+                               {0x10, 0x21, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}},
+                      WireCase{"count_zero_sends_the_header_alone", 100, 0, crc32_set,
+                               {0x04, 0xC1, 0x1D, 0xB7, 0xFF, 0xFF, 0xFF, 0xFF}}),
+    [](const ::testing::TestParamInfo<WireCase>& info) { return info.param.name; });
+
+struct FaultCase {
+    const char* name;
+    const char* fault;
+    int count;
+    const char* output;
+    bool answered;         // a result comes back
+    uint32_t flipped_bits;  // in the result that comes back
+    const char* logged;    // the board's log line ends with this
+};
+// Test names show the case, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class BoardFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BoardFaults, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
+    const FaultCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 5);
+    dir.write("data.bin", bytes);
+    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+
+    const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, crc32_init, crc32_poly);
+    EXPECT_EQ(outcome.output, c.output);
+    const uint32_t crc = oracle_crc32(as_sent(bytes, static_cast<size_t>(c.count)));
+    EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
+    EXPECT_LT(outcome.ms, no_hang_ms);
+    const std::string log = board.wait_for_log(1);
+    const std::string line = log.substr(0, log.find('\n'));
+    const std::string ending = c.logged;
+    EXPECT_TRUE(line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+        << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardFaults,
+    ::testing::Values(
+        FaultCase{"never_answers", "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
+        FaultCase{"answers_two_bytes", "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
+                  ", only its first 2 bytes sent"},
+        FaultCase{"junk_while_receiving_is_purged", "junk", crc_byte_limit, "", true, 0,
+                  ", after junk DE AD BE EF during the data"},
+        FaultCase{"flipped_bit_shows_in_the_result", "flip", crc_byte_limit, "", true, 1u << 16,
+                  " with bit 16 flipped"},
+        // More data than the line can hold, so the program is still writing when the board hangs up.
+        FaultCase{"hang_up_during_the_data", "hangup", 4 * crc_byte_limit, "Can't write COM port\n", false, 0,
+                  "1000 data bytes, hung up"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST(ExchangeFailures, LineThatTakesNoMoreDataGivesWriteFailure) {
+    ScratchDir dir;
+    dir.write("data.bin", random_bytes(1000, 1));
+    PtyPair line;  // nobody reads it, as when CTS never rises
+    ScopedEnv port("SIM_CRC32_PORT", line.slave_path());
+    const int descriptors = open_descriptor_count();
+    const Outcome outcome = run_exchange(dir.file("data.bin"), 4 * crc_byte_limit, crc32_init, crc32_poly);
+    EXPECT_EQ(outcome.output, "Can't write COM port\n");
+    EXPECT_EQ(outcome.result, untouched);
+    EXPECT_LT(outcome.ms, no_hang_ms);
+    EXPECT_EQ(open_descriptor_count(), descriptors) << "the port or the file was left open";
+}
+
+TEST(ExchangeFailures, MissingPortGivesOpenFailureAndClosesTheFile) {
+    ScratchDir dir;
+    dir.write("data.bin", random_bytes(1000, 1));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("no_board"));
+    const int descriptors = open_descriptor_count();
+    const Outcome outcome = run_exchange(dir.file("data.bin"), crc_byte_limit, crc16_init, crc16_poly);
+    EXPECT_EQ(outcome.output, "Can't open COM port\n");
+    EXPECT_EQ(outcome.result, untouched);
+    EXPECT_EQ(open_descriptor_count(), descriptors);
+}
+
+TEST(ExchangeFailures, MissingDataFileGivesItsLineAndLeavesThePortAlone) {
+    ScratchDir dir;
+    // Were the port tried, its failure would show as a second line.
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("no_board"));
+    const Outcome outcome = run_exchange(dir.file("missing.bin"), crc_byte_limit, crc32_init, crc32_poly);
+    EXPECT_EQ(outcome.output, "Can't open data file\n");
+    EXPECT_EQ(outcome.result, untouched);
+}
+
+}  // namespace

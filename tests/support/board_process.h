@@ -1,0 +1,33 @@
+// A virtual_board process for the tests, serving a pseudo-terminal behind a link until the object goes.
+#ifndef TESTS_BOARD_PROCESS_H_
+#define TESTS_BOARD_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class BoardProcess {
+  public:
+    // Starts the board with options (such as "--fault=mute") and link, and waits until it is ready.
+    BoardProcess(const std::string& link, const std::vector<std::string>& options = {});
+    ~BoardProcess();
+    BoardProcess(const BoardProcess&) = delete;
+    BoardProcess& operator=(const BoardProcess&) = delete;
+
+    // The line's path that the board printed when it was ready.
+    const std::string& line_path() const { return line_path_; }
+    // Its log so far.
+    std::string log() const;
+    // Waits up to 5 seconds until the log holds lines lines; returns the log.
+    std::string wait_for_log(size_t lines) const;
+    // Ends the board with SIGTERM and returns its exit status (-1 if a signal ended it).
+    int stop();
+
+  private:
+    pid_t pid_ = -1;
+    std::string log_path_;
+    std::string line_path_;
+};
+
+#endif  // TESTS_BOARD_PROCESS_H_

@@ -1,0 +1,47 @@
+// Pseudo-terminals for the serial tests: the test holds the master, the code under test opens the slave.
+#ifndef TESTS_PTY_H_
+#define TESTS_PTY_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh pseudo-terminal pair whose master is closed when the object goes.
+class PtyPair {
+  public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    int master() const { return master_; }
+    const std::string& slave_path() const { return slave_path_; }
+
+    void write_master(const std::vector<uint8_t>& bytes) const;
+    // Reads from the master until count bytes came or the line was quiet for quiet.
+    std::vector<uint8_t> read_master(size_t count, std::chrono::milliseconds quiet) const;
+
+  private:
+    int master_;
+    std::string slave_path_;
+};
+
+// Descriptors this process has open, so that a test can see that none was left behind.
+int open_descriptor_count();
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    bool had_value_;
+    std::string old_value_;
+};
+
+#endif  // TESTS_PTY_H_

@@ -1,0 +1,143 @@
+// The virtual board as a program: its link, its framing by silences, its options and a real device.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com_port.h"
+#include "fpga_crc32.h"
+#include "sim_crc32.h"
+#include "support/board_process.h"
+#include "support/crc_oracle.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::vector<uint8_t> crc32_header{0x04, 0xC1, 0x1D, 0xB7, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The program's side of one exchange, with a pause after each part of the data.
+uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered) {
+    const com_handle port = com_open("COM1", 115200);
+    if (port == nullptr) return 0;
+    com_send_break(port);
+    com_write(port, crc32_header.data(), 8);
+    for (const auto& part : parts) {
+        for (const uint8_t byte : part) com_write(port, &byte, 1);
+        std::this_thread::sleep_for(pause);
+    }
+    com_clear_receive_buffer(port);
+    com_send_break(port);
+    unsigned char answer[4] = {};
+    *answered = com_read(port, answer, 4);
+    com_close(port);
+    return static_cast<uint32_t>(answer[0]) << 24 | static_cast<uint32_t>(answer[1]) << 16 |
+           static_cast<uint32_t>(answer[2]) << 8 | answer[3];
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::vector<uint8_t> joined(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST(VirtualBoard, LinkLeadsToTheLineItPrintedAndGoesWithTheBoard) {
+    ScratchDir dir;
+    const std::string link = dir.file("board");
+    BoardProcess board(link);
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), board.line_path());
+    EXPECT_EQ(board.line_path().rfind("/dev/pts/", 0), 0u) << board.line_path();
+    EXPECT_EQ(board.stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST(VirtualBoard, NeverReplacesAFileWithItsLink) {
+    ScratchDir dir;
+    dir.write("board", {'k', 'e', 'e', 'p'});
+    EXPECT_THROW(BoardProcess board(dir.file("board")), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("board")));
+}
+
+TEST(VirtualBoard, GapsShorterThanTheSilenceStayInsideOneExchange) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(400, 1), random_bytes(400, 2), random_bytes(400, 3)};
+    int answered = 0;
+    const uint32_t result = exchange_in_parts(parts, milliseconds(120), &answered);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(result, oracle_crc32(joined(parts)));
+    EXPECT_NE(board.wait_for_log(1).find(", 1200 data bytes,"), std::string::npos) << board.log();
+}
+
+TEST(VirtualBoard, SilenceOptionSetsHowLongAQuietLineStandsForABreak) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"), {"--silence=700"});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    // A 400 ms pause would end the exchange under the default 250 ms.
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(300, 4), random_bytes(300, 5)};
+    int answered = 0;
+    const uint32_t result = exchange_in_parts(parts, milliseconds(400), &answered);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(result, oracle_crc32(joined(parts)));
+}
+
+TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {
+    PtyPair cable;  // the test holds the far end of the "cable", the board the device
+    BoardProcess board("", {"--device=" + cable.slave_path()});
+    EXPECT_EQ(board.line_path(), cable.slave_path());
+    std::vector<uint8_t> data = random_bytes(2000, 6);
+    for (size_t i = 0; i < data.size(); i += 7) data[i] = 0xFF;  // escaped on a line that marks breaks
+    std::vector<uint8_t> sent = crc32_header;
+    sent.insert(sent.end(), data.begin(), data.end());
+    cable.write_master(sent);
+    const std::vector<uint8_t> answer = cable.read_master(4, milliseconds(3000));
+    ASSERT_EQ(answer.size(), 4u);
+    const uint32_t crc = oracle_crc32(data);
+    EXPECT_EQ(answer, (std::vector<uint8_t>{static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                                            static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)}));
+}
+
+TEST(VirtualBoard, ComesBackBehindTheSameLinkAfterHangingUp) {
+    ScratchDir dir;
+    dir.write("data.bin", random_bytes(1000, 7));
+    BoardProcess board(dir.file("board"), {"--fault=hangup"});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    for (int round = 1; round <= 2; ++round) {
+        uint32_t result = 0;
+        testing::internal::CaptureStdout();
+        fpga_crc_calc(dir.file("data.bin").c_str(), 4 * crc_byte_limit, crc32_init, crc32_poly, &result);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write COM port\n") << "round " << round;
+        const std::string log = board.wait_for_log(2 * round);
+        EXPECT_EQ(occurrences(log, ", hung up\n"), round) << log;
+        EXPECT_EQ(occurrences(log, "virtual_board: line open again at /dev/pts/"), round) << log;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("board")).string().rfind("/dev/pts/", 0), 0u);
+}
+
+TEST(VirtualBoard, RejectsUnknownOptionsWithItsUsage) {
+    ScratchDir dir;
+    for (const char* wrong : {"--fault=sometimes", "--silence=fast", "--bogus"}) {
+        const RunResult run =
+            run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " " + wrong + " " + dir.file("board") + " 2>&1");
+        EXPECT_EQ(run.status, 2) << wrong;
+        EXPECT_NE(run.output.find("usage: virtual_board"), std::string::npos) << wrong;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board")))) << wrong;
+    }
+}
+
+}  // namespace

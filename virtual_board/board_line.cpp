@@ -1,0 +1,132 @@
+// Opening and closing the board's end of the line, and writing to it.
+#include "board_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string system_error(const std::string& what) { return what + ": " + strerror(errno); }
+
+// The settings of the test bench's side, with breaks kept as FF 00 00 marks and bytes received with
+// a framing error as FF 00 x (PARMRK with INPCK), so that the garbage around a break can be told apart.
+bool set_device_line(int fd) {
+    termios settings;
+    if (tcgetattr(fd, &settings) != 0) return false;
+    cfmakeraw(&settings);
+    settings.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR);
+    settings.c_iflag |= PARMRK | INPCK;
+    settings.c_cflag &= ~(CSTOPB | PARENB);
+    settings.c_cflag |= CS8 | CRTSCTS | CLOCAL | CREAD;
+    cfsetispeed(&settings, B115200);
+    cfsetospeed(&settings, B115200);
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+// Points link at target by renaming a fresh link over it, so that a reader never finds it missing.
+bool point_link(const std::string& link, const std::string& target, std::string* error) {
+    struct stat existing;
+    if (lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+        *error = link + " exists and is not a symbolic link";
+        return false;
+    }
+    const std::string fresh = link + ".new";
+    unlink(fresh.c_str());
+    if (symlink(target.c_str(), fresh.c_str()) != 0) {
+        *error = system_error("cannot create " + fresh);
+        return false;
+    }
+    if (rename(fresh.c_str(), link.c_str()) != 0) {
+        *error = system_error("cannot create " + link);
+        unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool open_pty_line(const std::string& link, BoardLine* line, std::string* error) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        *error = system_error("cannot open a pseudo-terminal");
+        if (master >= 0) close(master);
+        return false;
+    }
+    const char* slave_name = ptsname(master);
+    const int slave = slave_name == nullptr ? -1 : open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        *error = system_error("cannot open the pseudo-terminal's slave");
+        close(master);
+        return false;
+    }
+    // Raw from the start, so that nothing the board sends is echoed back before a program sets the line.
+    termios settings;
+    if (tcgetattr(slave, &settings) == 0) {
+        cfmakeraw(&settings);
+        settings.c_cflag |= CLOCAL;
+        tcsetattr(slave, TCSANOW, &settings);
+    }
+    // The board never waits inside a read or a write: it polls.
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    line->fd = master;
+    line->held_slave = slave;
+    line->marked_breaks = false;
+    line->path = slave_name;
+    if (!point_link(link, line->path, error)) {
+        close_line(line);
+        return false;
+    }
+    return true;
+}
+
+bool open_device_line(const std::string& device, BoardLine* line, std::string* error) {
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = system_error("cannot open " + device);
+        return false;
+    }
+    if (!isatty(fd) || !set_device_line(fd)) {
+        *error = device + " is not a serial line that takes the settings";
+        close(fd);
+        return false;
+    }
+    line->fd = fd;
+    line->held_slave = -1;
+    line->marked_breaks = true;
+    line->path = device;
+    return true;
+}
+
+void close_line(BoardLine* line) {
+    // The slave first: closing the master then hangs up whoever still has the line open.
+    if (line->held_slave >= 0) close(line->held_slave);
+    if (line->fd >= 0) close(line->fd);
+    line->held_slave = -1;
+    line->fd = -1;
+}
+
+bool write_line(const BoardLine& line, const unsigned char* bytes, size_t count) {
+    using steady = std::chrono::steady_clock;
+    const auto deadline = steady::now() + std::chrono::seconds(2);
+    size_t done = 0;
+    while (done < count) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
+        if (left <= 0) return false;
+        pollfd entry{line.fd, POLLOUT, 0};
+        if (poll(&entry, 1, static_cast<int>(left)) <= 0) continue;
+        const ssize_t n = write(line.fd, bytes + done, count - done);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+// The board's end of the serial line: a pseudo-terminal behind a symbolic link, or a real serial device.
+#ifndef VIRTUAL_BOARD_BOARD_LINE_H_
+#define VIRTUAL_BOARD_BOARD_LINE_H_
+
+#include <string>
+
+struct BoardLine {
+    int fd = -1;             // where the board reads and writes
+    int held_slave = -1;     // the board's own descriptor of the slave, so the line never hangs up
+    bool marked_breaks = false;  // breaks arrive as PARMRK marks, as on a real line
+    std::string path;        // the slave's or the device's path
+};
+
+// Opens a pseudo-terminal and points link at its slave, replacing an older link but never a file.
+bool open_pty_line(const std::string& link, BoardLine* line, std::string* error);
+// Opens a real serial device with the line settings of the test bench, breaks reported as marks.
+bool open_device_line(const std::string& device, BoardLine* line, std::string* error);
+void close_line(BoardLine* line);
+
+// Writes all of bytes, waiting at most 2 seconds for a line that does not take them. False on failure.
+bool write_line(const BoardLine& line, const unsigned char* bytes, size_t count);
+
+#endif  // VIRTUAL_BOARD_BOARD_LINE_H_

@@ -1,0 +1,121 @@
+// virtual_board: stands in for the FPGA board on a pseudo-terminal, or on a real serial device.
+#include <getopt.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board.h"
+#include "board_line.h"
+
+namespace {
+
+const char usage[] =
+    "usage: virtual_board [--silence=MS] [--fault=MODE] LINK\n"
+    "       virtual_board [--silence=MS] [--fault=MODE] --device=PATH\n"
+    "Serves the sim_crc32 FPGA exchange on a new pseudo-terminal whose slave LINK points to, or on the\n"
+    "serial device PATH (a null-modem cable away from the test bench's port). Prints the line's path\n"
+    "once it is ready and logs one line per exchange to standard error; ends on SIGTERM or SIGINT.\n"
+    "  --silence=MS  quiet time that stands for a break on a pseudo-terminal (default 250)\n"
+    "  --fault=MODE  mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
+    "                flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
+
+// The link to remove when a signal ends the board.
+char link_to_remove[4096];
+
+void end_on_signal(int) {
+    if (link_to_remove[0] != '\0') unlink(link_to_remove);
+    _exit(0);
+}
+
+bool parse_fault(const char* name, Fault* fault) {
+    static const struct {
+        const char* name;
+        Fault fault;
+    } faults[] = {{"none", Fault::none},   {"mute", Fault::mute}, {"short", Fault::short_answer},
+                  {"junk", Fault::junk},   {"flip", Fault::flip}, {"hangup", Fault::hangup}};
+    for (const auto& f : faults) {
+        if (strcmp(name, f.name) == 0) {
+            *fault = f.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_silence(const char* text, std::chrono::milliseconds* silence) {
+    char* end = nullptr;
+    const long ms = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || ms < 10 || ms > 10000) return false;
+    *silence = std::chrono::milliseconds(ms);
+    return true;
+}
+
+bool open_line(const std::string& link, const std::string& device, BoardLine* line) {
+    std::string error;
+    const bool opened = device.empty() ? open_pty_line(link, line, &error) : open_device_line(device, line, &error);
+    if (!opened) fprintf(stderr, "virtual_board: %s\n", error.c_str());
+    return opened;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BoardOptions options;
+    std::string device;
+    static const option long_options[] = {{"silence", required_argument, nullptr, 's'},
+                                          {"fault", required_argument, nullptr, 'f'},
+                                          {"device", required_argument, nullptr, 'd'},
+                                          {"help", no_argument, nullptr, 'h'},
+                                          {nullptr, 0, nullptr, 0}};
+    for (int opt; (opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
+        bool good = true;
+        switch (opt) {
+            case 's': good = parse_silence(optarg, &options.silence); break;
+            case 'f': good = parse_fault(optarg, &options.fault); break;
+            case 'd': device = optarg; break;
+            case 'h': fputs(usage, stdout); return 0;
+            default: good = false;
+        }
+        if (!good) {
+            fputs(usage, stderr);
+            return 2;
+        }
+    }
+    const int operands = argc - optind;
+    if (device.empty() ? operands != 1 : operands != 0) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    const std::string link = device.empty() ? argv[optind] : "";
+    if (link.size() >= sizeof link_to_remove) {
+        fprintf(stderr, "virtual_board: link path too long\n");
+        return 2;
+    }
+
+    BoardLine line;
+    if (!open_line(link, device, &line)) return 1;
+    snprintf(link_to_remove, sizeof link_to_remove, "%s", link.c_str());
+    struct sigaction action {};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    printf("%s\n", line.path.c_str());
+    fflush(stdout);
+
+    // A hang-up on purpose is followed by a fresh line behind the same link (or the device reopened).
+    while (serve(line, options) == ServeEnd::hung_up) {
+        close_line(&line);
+        if (!open_line(link, device, &line)) return 1;
+        fprintf(stderr, "virtual_board: line open again at %s\n", line.path.c_str());
+    }
+    fprintf(stderr, "virtual_board: the line failed\n");
+    close_line(&line);
+    if (!link.empty()) unlink(link.c_str());
+    return 1;
+}

@@ -1,12 +1,12 @@
-// The board's CRC computation on the engine model, clocked as the board's logic clocks the engine.
+// The board's CRC computation on the verilated RTL of the engine, clocked as the board's logic clocks it.
 #include "board_engine.h"
 
-#include "Vcrc32_sync8.h"
+#include "rtl_engine.h"
 
 namespace {
 
 // One rising edge, as the board's clock gives it.
-void clock_edge(Vcrc32_sync8& engine) {
+void clock_edge(Vcrc32_sync8_rtl& engine) {
     engine.clk = 0;
     engine.eval();
     engine.clk = 1;
@@ -14,15 +14,14 @@ void clock_edge(Vcrc32_sync8& engine) {
     engine.clk = 0;
 }
 
-Vcrc32_sync8& board_engine() {
-    static Vcrc32_sync8 engine("BOARD");
-    return engine;
-}
-
 }  // namespace
 
 uint32_t engine_crc(uint32_t poly, uint32_t init, const std::vector<uint8_t>& data) {
-    Vcrc32_sync8& engine = board_engine();
+    // The board runs the register-transfer design itself, so its answers come from a third
+    // implementation beside the program's hand-written model and its software reference.
+    RtlEngine rtl;
+    Vcrc32_sync8_rtl& engine = rtl.model();
+    engine.clk = 0;
     engine.rst = 1;
     engine.valid = 0;
     engine.load = 0;

@@ -1,4 +1,4 @@
-// The board's CRC computation: the engine the board runs, clocked over the received bytes.
+// The board's CRC computation: the engine the board runs (its verilated RTL), clocked over the received bytes.
 #ifndef VIRTUAL_BOARD_BOARD_ENGINE_H_
 #define VIRTUAL_BOARD_BOARD_ENGINE_H_
 

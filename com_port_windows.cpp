@@ -27,6 +27,10 @@ bool apply_line_settings(HANDLE port, int baud) {
     line.fTXContinueOnXoff = 0;
     line.fNull = 0;
     line.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    // The board's answer is binary: with XON/XOFF left on from an earlier user (or, under Wine, from
+    // the Unix device's IXON), result bytes 11 and 13 would be taken as flow control and lost.
+    line.fOutX = 0;
+    line.fInX = 0;
     return SetCommState(port, &line) != 0;
 }
 

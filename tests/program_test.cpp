@@ -1,63 +1,16 @@
 // The sim_crc32 program as a user runs it: in a scratch directory, with its output and exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/board_process.h"
-#include "support/crc_oracle.h"
+#include "support/expected_output.h"
 #include "support/scratch.h"
 
 namespace {
 
 const char* const data_file = "rand10mb.bin";
-
-std::string hex(const char* format, uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string report(uint32_t crc32, uint32_t crc16) {
-    return "CRC32 = " + hex("%08X", crc32) + "\n" + "CRC16 = " + hex("%04X", crc16 >> 16) + "\n";
-}
-
-struct Pair {
-    uint32_t crc32;
-    uint32_t crc16;
-};
-
-Pair oracle_pair(const std::vector<uint8_t>& bytes) { return {oracle_crc32(bytes), oracle_crc16(bytes)}; }
-
-// The first 51200 bytes of a file as the reference and the board see them: missing bytes read as FF.
-std::vector<uint8_t> as_sent(std::vector<uint8_t> bytes) {
-    bytes.resize(51200, 0xFF);
-    return bytes;
-}
-
-std::string model_stage(Pair model) {
-    return "Finish Verilated VerilogHDL CRC calcrate\n"
-           "Finish Verilated VerilogHDL CRC calcrate\n"
-           "VerilogHDL - CRC32 calcrate\n" +
-           report(model.crc32, model.crc16);
-}
-
-std::string reference_stage(Pair reference) {
-    return "Finish C++ CRC32 calcrate\n"
-           "Finish C++ CRC16 calcrate\n" +
-           report(reference.crc32, reference.crc16);
-}
-
-// Each computation's failure line, if any, comes before its "Finish" line.
-std::string fpga_stage(Pair fpga, const std::string& failure = "") {
-    return failure + "Finish FPGA CRC32 calcrate\n" + failure + "Finish FPGA CRC16 calcrate\n" +
-           report(fpga.crc32, fpga.crc16);
-}
-
-std::string complete_run(Pair model, Pair reference, Pair fpga) {
-    return model_stage(model) + reference_stage(reference) + fpga_stage(fpga);
-}
 
 // Every run names its port, so that no test reaches a real serial device: a virtual board's link, or a
 // path where there is nothing.

@@ -1,8 +1,6 @@
-// The Windows build of sim_crc32 under Wine, held line for line against this build; and COM1 of the Wine prefix.
-#include <gtest/gtest.h>
+// The Windows build under Wine held line for line against the Linux build, each run on a line of the same kind.
 #include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,83 +8,166 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "support/board_process.h"
+#include "support/expected_output.h"
+#include "support/pty.h"
 #include "support/scratch.h"
+#include "support/wine.h"
 
 namespace {
 
-// The Windows program looks for its data file at c:\rand10mb.bin, which is here in the Wine prefix.
-std::string windows_data_file() { return std::string(SIM_CRC32_WINE_PREFIX) + "/drive_c/rand10mb.bin"; }
+using std::chrono::milliseconds;
 
-// A shell command that runs a Windows program (and its arguments, quoted for the shell) in the prefix.
-std::string under_wine(const std::string& program_and_arguments) {
-    return "'" WINE_RUN "' '" SIM_CRC32_WINE_PREFIX "' " + program_and_arguments;
-}
+// What stands at COM1's link during a run: the virtual board, nothing at all, a line whose output is stopped
+// (it takes no byte, as when CTS never rises), or a board switched off once the first header has come.
+enum class Line { board, none, stopped, switched_off };
 
-// Puts bytes at c:\rand10mb.bin, or makes sure there is nothing there, until the object goes.
-class WindowsDataFile {
-  public:
-    explicit WindowsDataFile(const std::optional<std::vector<uint8_t>>& bytes) {
-        std::filesystem::remove(windows_data_file());
-        if (!bytes) return;
-        FILE* f = fopen(windows_data_file().c_str(), "wb");
-        if (f == nullptr) throw std::runtime_error("cannot create " + windows_data_file());
-        const size_t written = bytes->empty() ? 0 : fwrite(bytes->data(), 1, bytes->size(), f);
-        fclose(f);
-        if (written != bytes->size()) throw std::runtime_error("cannot write " + windows_data_file());
-    }
-    ~WindowsDataFile() {
-        std::error_code ignored;
-        std::filesystem::remove(windows_data_file(), ignored);
-    }
-    WindowsDataFile(const WindowsDataFile&) = delete;
-    WindowsDataFile& operator=(const WindowsDataFile&) = delete;
-};
-
-// A Windows console program's standard output is in text mode: every line ends in CR LF there.
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-size_t line_count(const std::string& text) {
-    size_t n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
-}
+const char* const cant_write = "Can't write COM port\n";
+const char* const cant_read = "Can't read FPGA result\n";
+const char* const cant_open = "Can't open COM port\n";
 
 struct Case {
     const char* name;
     std::optional<std::vector<uint8_t>> data;  // no data file at all when empty
     const char* arguments;
-    size_t lines;  // of the Linux build's output, so that two empty outputs cannot pass as equal
-    int status;
+    Line line;
+    const char* fault;  // the board's fault mode
+    const char* crc32_failure;  // failure line of each FPGA computation, "" when it succeeds
+    const char* crc16_failure;
+    uint32_t flipped;  // bits the board flips in its answer
+    size_t exchanges;  // that the board logs in one run
+    const char* line_saw;  // what reached a line of the test's own in one run
 };
-
-std::vector<Case> cases() {
-    return {
-        {"LongRandomFile", random_bytes(51200 + 4096, 2026), "", 9, 0},
-        {"ExactlyTheByteLimit", random_bytes(51200, 11), "", 9, 0},
-        {"ShortFile", random_bytes(100, 7), "", 9, 0},
-        {"CheckString", std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, "", 9, 0},
-        {"EmptyFile", std::vector<uint8_t>{}, "", 9, 0},
-        {"WithArguments", random_bytes(51200, 9), " --help other.bin", 9, 0},
-        {"NoDataFile", std::nullopt, "", 1, 255},
-    };
-}
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// A run against a working board.
+Case good_board(const char* name, std::optional<std::vector<uint8_t>> data, const char* arguments = "") {
+    return {name, std::move(data), arguments, Line::board, "none", "", "", 0, 2, ""};
+}
+
+// A board with a fault, on a data file of the byte limit.
+Case faulty_board(const char* name, const char* fault, const char* failure, uint32_t flipped = 0) {
+    return {name, random_bytes(51200, 31), "", Line::board, fault, failure, failure, flipped, 2, ""};
+}
+
+// A line of the test's own, on a data file of the byte limit.
+Case test_line(const char* name, Line line, const char* crc32_failure, const char* crc16_failure, const char* saw) {
+    return {name, random_bytes(51200, 31), "", line, "", crc32_failure, crc16_failure, 0, 0, saw};
+}
+
+std::vector<Case> cases() {
+    Case no_data_file = good_board("NoDataFile", std::nullopt);
+    no_data_file.exchanges = 0;
+    return {
+        good_board("LongRandomFile", random_bytes(51200 + 4096, 2026)),
+        good_board("ExactlyTheByteLimit", random_bytes(51200, 11)),
+        good_board("ShortFile", random_bytes(100, 7)),
+        good_board("CheckString", std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}),
+        good_board("EmptyFile", std::vector<uint8_t>{}),
+        good_board("WithArguments", random_bytes(51200, 9), " --help other.bin"),
+        no_data_file,
+        // The board's answer is what the report shows, and what it sends during the data is purged.
+        faulty_board("BoardFlipsABit", "flip", "", 1u << 16),
+        faulty_board("BoardSendsJunkDuringTheData", "junk", ""),
+        // The read's time-out: nothing, or half an answer.
+        faulty_board("BoardNeverAnswers", "mute", cant_read),
+        faulty_board("BoardAnswersTwoBytes", "short", cant_read),
+        // The write's time-out, and a write to a line that has gone.
+        test_line("LineTakesNoByte", Line::stopped, cant_write, cant_write, "0 bytes:"),
+        test_line("BoardSwitchedOffAfterTheHeader", Line::switched_off, cant_write, cant_open,
+                  "8 bytes: 04 C1 1D B7 FF FF FF FF"),
+        test_line("NoBoard", Line::none, cant_open, cant_open, "0 bytes:"),
+    };
+}
+
+// The line at COM1's link for one run; what it saw tells the runs of the two builds apart.
+class LineUnderTest {
+  public:
+    explicit LineUnderTest(const Case& c) : case_(c) {
+        switch (c.line) {
+            case Line::board:
+                board_.emplace(com1_link(), std::vector<std::string>{std::string("--fault=") + c.fault});
+                break;
+            case Line::none: unlink_com1(); break;
+            case Line::stopped: stop_a_line(); break;
+            case Line::switched_off: switch_off_after_the_header(); break;
+        }
+    }
+    ~LineUnderTest() {
+        if (watcher_.joinable()) watcher_.join();
+        if (held_slave_ >= 0) close(held_slave_);
+        unlink_com1();
+    }
+    LineUnderTest(const LineUnderTest&) = delete;
+    LineUnderTest& operator=(const LineUnderTest&) = delete;
+
+    // The board's log, or what reached a line of the test's own: the same for both builds' runs.
+    std::string seen() {
+        if (board_) return board_->wait_for_log(case_.exchanges);
+        if (watcher_.joinable()) watcher_.join();
+        if (pty_) {
+            const std::vector<uint8_t> late = pty_->read_master(1, milliseconds(0));
+            received_.insert(received_.end(), late.begin(), late.end());
+        }
+        std::string text = std::to_string(received_.size()) + " bytes:";
+        char hex[4];
+        for (uint8_t b : received_) {
+            snprintf(hex, sizeof hex, " %02X", b);
+            text += hex;
+        }
+        return text;
+    }
+
+  private:
+    void stop_a_line() {
+        pty_.emplace();
+        hold_slave();
+        if (tcflow(held_slave_, TCOOFF) != 0) throw std::runtime_error("cannot stop " + pty_->slave_path());
+        link_com1_to(pty_->slave_path());
+    }
+
+    void switch_off_after_the_header() {
+        pty_.emplace();
+        link_com1_to(pty_->slave_path());
+        // The program opens, breaks and writes its header within seconds of starting.
+        watcher_ = std::thread([this] {
+            received_ = pty_->read_master(8, milliseconds(10000));
+            pty_->hang_up();
+        });
+    }
+
+    // So that the line does not hang up, nor lose its state, when the program closes it.
+    void hold_slave() {
+        held_slave_ = open(pty_->slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (held_slave_ < 0) throw std::runtime_error("cannot open " + pty_->slave_path());
+    }
+
+    const Case& case_;
+    std::optional<BoardProcess> board_;
+    std::optional<PtyPair> pty_;
+    int held_slave_ = -1;
+    std::thread watcher_;
+    std::vector<uint8_t> received_;
+};
+
+std::string expected_output(const Case& c) {
+    if (!c.data) return "Can't open in file\n";
+    const Pair model = oracle_pair(as_modelled(*c.data));
+    const Pair reference = oracle_pair(as_sent(*c.data));
+    const Pair fpga{*c.crc32_failure ? reference.crc32 : reference.crc32 ^ c.flipped,
+                    *c.crc16_failure ? reference.crc16 : reference.crc16 ^ c.flipped};
+    return model_stage(model) + reference_stage(reference) + fpga_stage(fpga, c.crc32_failure, c.crc16_failure);
+}
 
 class WindowsBuild : public testing::TestWithParam<Case> {};
 
@@ -95,96 +176,38 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
 
     ScratchDir linux_dir;
     if (c.data) linux_dir.write("rand10mb.bin", *c.data);
-    const RunResult linux_run = run_in(linux_dir.path(), std::string(SIM_CRC32_BINARY) + c.arguments);
-    ASSERT_EQ(line_count(linux_run.output), c.lines) << linux_run.output;
-    ASSERT_EQ(linux_run.status, c.status);
+    RunResult linux_run;
+    std::string linux_seen;
+    {
+        LineUnderTest line(c);
+        linux_run = run_in(linux_dir.path(), "env SIM_CRC32_PORT='" + com1_link() + "' " SIM_CRC32_BINARY +
+                                                 std::string(c.arguments));
+        linux_seen = line.seen();
+    }
+    ASSERT_EQ(linux_run.output, expected_output(c));
+    ASSERT_EQ(linux_run.status, c.data ? 0 : 255);
 
     const WindowsDataFile data(c.data);
-    ScratchDir windows_dir;  // its working directory holds no data file, so only c:\ can serve it
-    const RunResult windows_run =
-        run_in(windows_dir.path(), under_wine(std::string("'" SIM_CRC32_WINDOWS_BINARY "'") + c.arguments));
+    RunResult windows_run;
+    std::string windows_seen;
+    {
+        LineUnderTest line(c);
+        windows_run = run_windows_build(c.arguments);
+        windows_seen = line.seen();
+    }
     EXPECT_EQ(windows_run.output, with_crlf(linux_run.output));
     EXPECT_EQ(windows_run.status, linux_run.status);
+    // Header, byte count and result of every exchange as the board saw them, or the bytes a line got.
+    EXPECT_EQ(windows_seen, linux_seen);
+    if (c.line == Line::board) {
+        EXPECT_EQ(static_cast<size_t>(std::count(linux_seen.begin(), linux_seen.end(), '\n')), c.exchanges)
+            << linux_seen;
+    } else {
+        EXPECT_EQ(linux_seen, c.line_saw);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderWine, WindowsBuild, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
-
-// A pseudo-terminal in raw mode: what a Windows program writes to its device arrives unchanged at the master.
-class PseudoTerminal {
-  public:
-    PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        device_ = ptsname(master_);
-        // Held open so that the device stays as set up here between the runs that open it.
-        slave_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
-        termios settings{};
-        if (slave_ < 0 || tcgetattr(slave_, &settings) != 0) throw std::runtime_error("cannot open " + device_);
-        cfmakeraw(&settings);
-        tcsetattr(slave_, TCSANOW, &settings);
-    }
-    ~PseudoTerminal() {
-        if (slave_ >= 0) close(slave_);
-        close(master_);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    const std::string& device() const { return device_; }
-
-    // What arrives within the time given, up to count bytes.
-    std::string receive(size_t count, std::chrono::milliseconds patience) const {
-        std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (got.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{master_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[256];
-            const ssize_t n = read(master_, buffer, std::min(sizeof buffer, count - got.size()));
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string device_;
-};
-
-// Points the prefix's COM1 at a device, in one step, as the test harness of a board would.
-void link_com1_to(const std::string& device) {
-    const std::string link = std::string(SIM_CRC32_WINE_PREFIX) + "/com1_device";
-    const std::string fresh = link + ".new";
-    std::filesystem::remove(fresh);
-    std::filesystem::create_symlink(device, fresh);
-    std::filesystem::rename(fresh, link);
-}
-
-// Has cmd.exe write a word and a line break to COM1.
-RunResult echo_to_com1(const std::string& word) {
-    ScratchDir dir;
-    return run_in(dir.path(), under_wine("cmd /c 'echo " + word + "> COM1'"));
-}
-
-// COM1 of the prefix reaches whichever pseudo-terminal its link names at the time, with no restart of Wine between.
-TEST(WinePrefix, Com1ReachesTheDeviceItIsLinkedTo) {
-    const PseudoTerminal first_board;
-    const PseudoTerminal second_board;
-    ASSERT_NE(first_board.device(), second_board.device());
-
-    link_com1_to(first_board.device());
-    EXPECT_EQ(echo_to_com1("first").status, 0);
-    link_com1_to(second_board.device());
-    EXPECT_EQ(echo_to_com1("second").status, 0);
-
-    EXPECT_EQ(first_board.receive(7, std::chrono::seconds(5)), "first\r\n");
-    EXPECT_EQ(second_board.receive(8, std::chrono::seconds(5)), "second\r\n");
-}
 
 }  // namespace

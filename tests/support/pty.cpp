@@ -19,7 +19,12 @@ PtyPair::PtyPair() {
     slave_path_ = name;
 }
 
-PtyPair::~PtyPair() { close(master_); }
+PtyPair::~PtyPair() { hang_up(); }
+
+void PtyPair::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
 
 void PtyPair::write_master(const std::vector<uint8_t>& bytes) const {
     size_t done = 0;

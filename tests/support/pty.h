@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// A fresh pseudo-terminal pair whose master is closed when the object goes.
+// A fresh pseudo-terminal pair whose master is closed when the object goes. Its slave keeps the settings
+// a new terminal has until the code under test sets them.
 class PtyPair {
   public:
     PtyPair();
@@ -19,6 +20,8 @@ class PtyPair {
     const std::string& slave_path() const { return slave_path_; }
 
     void write_master(const std::vector<uint8_t>& bytes) const;
+    // Closes the master at once, as a board that is switched off: the slave's device goes away.
+    void hang_up();
     // Reads from the master until count bytes came or the line was quiet for quiet.
     std::vector<uint8_t> read_master(size_t count, std::chrono::milliseconds quiet) const;
 

@@ -1,0 +1,58 @@
+// What a run of sim_crc32 prints, stage by stage.
+#include "expected_output.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "crc_oracle.h"
+
+namespace {
+
+constexpr size_t byte_limit = 51200;
+
+std::string hex(const char* format, uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+Pair oracle_pair(const std::vector<uint8_t>& bytes) { return {oracle_crc32(bytes), oracle_crc16(bytes)}; }
+
+std::vector<uint8_t> as_modelled(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), byte_limit))};
+}
+
+std::vector<uint8_t> as_sent(std::vector<uint8_t> bytes) {
+    bytes.resize(byte_limit, 0xFF);
+    return bytes;
+}
+
+std::string report(uint32_t crc32, uint32_t crc16) {
+    return "CRC32 = " + hex("%08X", crc32) + "\n" + "CRC16 = " + hex("%04X", crc16 >> 16) + "\n";
+}
+
+std::string model_stage(Pair model) {
+    return "Finish Verilated VerilogHDL CRC calcrate\n"
+           "Finish Verilated VerilogHDL CRC calcrate\n"
+           "VerilogHDL - CRC32 calcrate\n" +
+           report(model.crc32, model.crc16);
+}
+
+std::string reference_stage(Pair reference) {
+    return "Finish C++ CRC32 calcrate\n"
+           "Finish C++ CRC16 calcrate\n" +
+           report(reference.crc32, reference.crc16);
+}
+
+std::string fpga_stage(Pair fpga, const std::string& failure) { return fpga_stage(fpga, failure, failure); }
+
+std::string fpga_stage(Pair fpga, const std::string& crc32_failure, const std::string& crc16_failure) {
+    return crc32_failure + "Finish FPGA CRC32 calcrate\n" + crc16_failure + "Finish FPGA CRC16 calcrate\n" +
+           report(fpga.crc32, fpga.crc16);
+}
+
+std::string complete_run(Pair model, Pair reference, Pair fpga) {
+    return model_stage(model) + reference_stage(reference) + fpga_stage(fpga);
+}

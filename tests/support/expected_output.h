@@ -1,0 +1,31 @@
+// What a run of sim_crc32 prints, stage by stage, with the values worked out by the CRC oracle.
+#ifndef TESTS_EXPECTED_OUTPUT_H_
+#define TESTS_EXPECTED_OUTPUT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A result pair as a stage leaves it: the CRC-32, and the CRC-16 in the upper half.
+struct Pair {
+    uint32_t crc32;
+    uint32_t crc16;
+};
+
+Pair oracle_pair(const std::vector<uint8_t>& bytes);
+
+// The bytes of a data file that the model stage covers: its first 51200 or fewer.
+std::vector<uint8_t> as_modelled(const std::vector<uint8_t>& bytes);
+// The first 51200 bytes of a data file as the reference and the board see them: missing bytes read as FF.
+std::vector<uint8_t> as_sent(std::vector<uint8_t> bytes);
+
+// The two report lines.
+std::string report(uint32_t crc32, uint32_t crc16);
+std::string model_stage(Pair model);
+std::string reference_stage(Pair reference);
+// Each computation's failure line, if any, comes before its "Finish" line.
+std::string fpga_stage(Pair fpga, const std::string& failure = "");
+std::string fpga_stage(Pair fpga, const std::string& crc32_failure, const std::string& crc16_failure);
+std::string complete_run(Pair model, Pair reference, Pair fpga);
+
+#endif  // TESTS_EXPECTED_OUTPUT_H_

@@ -1,0 +1,58 @@
+// The Windows build under Wine for the tests.
+#include "wine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+// The Windows program looks for its data file at c:\rand10mb.bin, which is here in the Wine prefix.
+std::string windows_data_file() { return std::string(SIM_CRC32_WINE_PREFIX) + "/drive_c/rand10mb.bin"; }
+
+}  // namespace
+
+std::string com1_link() { return std::string(SIM_CRC32_WINE_PREFIX) + "/com1_device"; }
+
+void link_com1_to(const std::string& device) {
+    const std::string fresh = com1_link() + ".new";
+    std::filesystem::remove(fresh);
+    std::filesystem::create_symlink(device, fresh);
+    std::filesystem::rename(fresh, com1_link());
+}
+
+void unlink_com1() { std::filesystem::remove(com1_link()); }
+
+WindowsDataFile::WindowsDataFile(const std::optional<std::vector<uint8_t>>& bytes) {
+    std::filesystem::remove(windows_data_file());
+    if (!bytes) return;
+    FILE* f = fopen(windows_data_file().c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot create " + windows_data_file());
+    const size_t written = bytes->empty() ? 0 : fwrite(bytes->data(), 1, bytes->size(), f);
+    fclose(f);
+    if (written != bytes->size()) throw std::runtime_error("cannot write " + windows_data_file());
+}
+
+WindowsDataFile::~WindowsDataFile() {
+    std::error_code ignored;
+    std::filesystem::remove(windows_data_file(), ignored);
+}
+
+RunResult run_under_wine(const std::string& command) {
+    const ScratchDir dir;
+    return run_in(dir.path(), "'" WINE_RUN "' '" SIM_CRC32_WINE_PREFIX "' " + command);
+}
+
+RunResult run_windows_build(const std::string& arguments) {
+    return run_under_wine("'" SIM_CRC32_WINDOWS_BINARY "'" + arguments);
+}
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}

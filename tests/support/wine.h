@@ -1,0 +1,37 @@
+// The Windows build under Wine for the tests: its data file at c:\, its COM1, its runs.
+#ifndef TESTS_WINE_H_
+#define TESTS_WINE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+// What COM1 of the Wine prefix stands for: the device this link points at. A test's line goes here,
+// and the Linux build is pointed at the same path through SIM_CRC32_PORT.
+std::string com1_link();
+// Points the link at device in one step, as a board does; or leaves nothing there, so that COM1 fails.
+void link_com1_to(const std::string& device);
+void unlink_com1();
+
+// Puts bytes at c:\rand10mb.bin, or makes sure there is nothing there, until the object goes.
+class WindowsDataFile {
+  public:
+    explicit WindowsDataFile(const std::optional<std::vector<uint8_t>>& bytes);
+    ~WindowsDataFile();
+    WindowsDataFile(const WindowsDataFile&) = delete;
+    WindowsDataFile& operator=(const WindowsDataFile&) = delete;
+};
+
+// Runs sim_crc32.exe with arguments (as the shell takes them) under Wine in a scratch directory, which
+// holds no data file, so that only c:\ can serve it.
+RunResult run_windows_build(const std::string& arguments = "");
+// Runs a command line of Windows programs ("cmd /c ...") under Wine.
+RunResult run_under_wine(const std::string& command);
+
+// A Windows console program's standard output is in text mode: every line ends in CR LF there.
+std::string with_crlf(const std::string& text);
+
+#endif  // TESTS_WINE_H_

@@ -5,20 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "sim_crc32.h"
 
 namespace {
 
 constexpr int bytes_per_run = crc_byte_limit;
-
-// Reports time per byte in nanoseconds beside the usual time per iteration.
-void count_bytes(benchmark::State& state, double bytes_per_iteration) {
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        bytes_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 void fresh_model() {
     delete top;
@@ -49,9 +43,9 @@ class QuietStdout {
 };
 
 FILE* random_stream() {
-    std::mt19937 generator(1);
+    const std::vector<uint8_t> bytes = bench_bytes(bytes_per_run);
     FILE* f = tmpfile();
-    for (int i = 0; i < bytes_per_run; ++i) fputc(static_cast<int>(generator() & 0xFF), f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
     return f;
 }
 
@@ -69,7 +63,7 @@ void BM_crc_file_calc(benchmark::State& state) {
         }
     }
     fclose(stream);
-    count_bytes(state, bytes_per_run);
+    report_ns_per_byte(state, bytes_per_run);
 }
 BENCHMARK(BM_crc_file_calc)->Unit(benchmark::kMicrosecond);
 
@@ -83,7 +77,7 @@ void BM_crc32_byte_out(benchmark::State& state) {
         byte = (byte + 0x35) & 0xFF;
     }
     benchmark::DoNotOptimize(top->crc);
-    count_bytes(state, 1);
+    report_ns_per_byte(state, 1);
 }
 BENCHMARK(BM_crc32_byte_out);
 

@@ -4,29 +4,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Vcrc32_sync8.h"
+#include "bench_support.h"
 #include "engine_protocol.h"
 #include "rtl_crc.h"
 #include "rtl_engine.h"
 #include "sim_crc32.h"
 
 namespace {
-
-void per_byte(benchmark::State& state, double bytes_per_iteration) {
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        bytes_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-std::vector<uint8_t> random_data(size_t count) {
-    std::mt19937 generator(1);
-    std::vector<uint8_t> bytes(count);
-    for (auto& b : bytes) b = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 // One byte through an engine with the driver's protocol, the same code for both engines.
 template <class Engine>
@@ -39,7 +27,7 @@ void byte_out(benchmark::State& state, Engine& engine) {
         byte = static_cast<uint8_t>(byte + 0x35);
     }
     benchmark::DoNotOptimize(engine.crc);
-    per_byte(state, 1);
+    report_ns_per_byte(state, 1);
 }
 
 void BM_hand_byte_out(benchmark::State& state) {
@@ -56,9 +44,9 @@ BENCHMARK(BM_rtl_byte_out);
 
 // The RTL's CRC routine over the model stage's 51200 bytes, engine construction and reset included.
 void BM_rtl_crc_calc(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = random_data(crc_byte_limit);
+    const std::vector<uint8_t> bytes = bench_bytes(crc_byte_limit);
     for (auto _ : state) benchmark::DoNotOptimize(rtl_crc_calc(bytes.data(), bytes.size(), crc32_init, crc32_poly));
-    per_byte(state, crc_byte_limit);
+    report_ns_per_byte(state, crc_byte_limit);
 }
 BENCHMARK(BM_rtl_crc_calc)->Unit(benchmark::kMicrosecond);
 
@@ -80,7 +68,7 @@ void BM_icarus_testbench(benchmark::State& state) {
     char path[] = "/tmp/rtl_bench.XXXXXX";
     const int fd = mkstemp(path);
     FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
-    const std::vector<uint8_t> bytes = random_data(limit);
+    const std::vector<uint8_t> bytes = bench_bytes(limit);
     if (f == nullptr || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
         state.SkipWithError("cannot write the data file");
         return;

@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build/release" >/dev/null
-bench="$root/build/release/bench"
+bench="$root/build/release/benchmarks"
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 "$bench/model_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

@@ -1,6 +1,6 @@
 // The simulation driver's byte protocol on any engine with crc32_sync8's ports: pulses, handshake, CRC of bytes.
-#ifndef RTL_ENGINE_PROTOCOL_H_
-#define RTL_ENGINE_PROTOCOL_H_
+#ifndef ENGINE_ENGINE_PROTOCOL_H_
+#define ENGINE_ENGINE_PROTOCOL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -60,4 +60,4 @@ uint32_t engine_crc(Engine& engine, const uint8_t* bytes, size_t count, uint32_t
     return engine.crc;
 }
 
-#endif  // RTL_ENGINE_PROTOCOL_H_
+#endif  // ENGINE_ENGINE_PROTOCOL_H_

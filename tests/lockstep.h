@@ -39,9 +39,10 @@ class Lockstep {
     void compare(const char* when);
     std::string describe() const;
 
-    VerilatedContext context_;
     Vcrc32_sync8 hand_{"TOP"};
-    Vcrc32_sync8_rtl rtl_{&context_, "TOP"};
+    // With a context of its own that hands the thread back to the default one when it goes.
+    RtlEngine rtl_engine_;
+    Vcrc32_sync8_rtl& rtl_ = rtl_engine_.model();
     uint64_t evaluations_ = 0;
     std::string difference_;
 };

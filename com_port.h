@@ -2,12 +2,9 @@
 #ifndef COM_PORT_H_
 #define COM_PORT_H_
 
-// Handle of an open port as the operating system gives it; callers pass it on and never look into it.
+// An open port, whatever reaches it; callers pass the handle on and never look into it.
 struct com_port;
 using com_handle = com_port*;
-
-// The system's invalid handle value. com_open never returns it: it returns a null handle on failure.
-extern const com_handle com_invalid_handle;
 
 // Longest wait of one com_read or com_write, in milliseconds; a line that stalls longer has failed.
 constexpr int com_timeout_ms = 2000;
@@ -17,7 +14,7 @@ constexpr int com_timeout_ms = 2000;
 com_handle com_open(const char* port_name, int baud);
 
 // Write or read count bytes, waiting at most com_timeout_ms in all. Return how many bytes went or
-// came (0 when the system reports a failure), or -1 for com_invalid_handle without calling the system.
+// came (0 when the system reports a failure), or -1 for a null handle without calling the system.
 int com_write(com_handle handle, const void* buffer, int count);
 int com_read(com_handle handle, void* buffer, int count);
 
@@ -30,5 +27,9 @@ bool com_send_break(com_handle handle);
 
 // Throws away every received byte not yet read. Returns true on success.
 bool com_clear_receive_buffer(com_handle handle);
+
+// Why the last of these calls that failed (or fell short) did so, naming the port's device and the
+// system's reason, as in "/dev/ttyS0: Permission denied". Empty before any failure.
+const char* com_last_error();
 
 #endif  // COM_PORT_H_

@@ -1,6 +1,4 @@
 // Serial port access on POSIX systems through termios; COM1 is the device named by SIM_CRC32_PORT.
-#include "com_port.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -9,30 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
-// A handle carries its descriptor plus one, so that descriptor 0 is not the null handle; all bits set is
-// the invalid value, as on Windows.
-const com_handle com_invalid_handle = reinterpret_cast<com_handle>(~uintptr_t{0});
+#include "com_port_line.h"
+#include "posix_wait.h"
 
 namespace {
 
-using steady = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds line_timeout{com_timeout_ms};
-constexpr std::chrono::milliseconds break_step{100};
-
-com_handle handle_of(int fd) { return reinterpret_cast<com_handle>(static_cast<uintptr_t>(fd) + 1); }
-
-// The descriptor behind a handle, or -1 for the null and the invalid handle.
-int fd_of(com_handle handle) {
-    if (handle == nullptr || handle == com_invalid_handle) return -1;
-    return static_cast<int>(reinterpret_cast<uintptr_t>(handle) - 1);
+std::string system_cause(const std::string& where, const char* doing) {
+    return where + ": " + doing + ": " + strerror(errno);
 }
 
 // n for a name "COMn" with n from 1 to 999, otherwise 0.
@@ -76,146 +63,159 @@ bool speed_of(int baud, speed_t* speed) {
     return false;
 }
 
-// Closes a descriptor of ours, first giving up the exclusive use that TIOCEXCL took: the virtual board
-// keeps its own descriptor of the line open, so the flag would otherwise outlive us.
-bool release(int fd) {
-    ioctl(fd, TIOCNXCL);
-    return close(fd) == 0;
-}
-
-// A terminal that no other program holds, kept for us alone.
-bool take_port(int fd) {
-    if (!isatty(fd)) return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-    ioctl(fd, TIOCEXCL);  // keeps out other openers that do not lock; root passes anyway
-    return true;
-}
-
-bool configure_line(int fd, speed_t speed) {
-    termios line;
-    if (tcgetattr(fd, &line) != 0) return false;
-    // Raw bytes both ways: XON/XOFF would swallow 11 and 13 in a result, CR/LF translation would change
-    // data bytes, and input processing would hold them back.
-    line.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INPCK | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-    line.c_oflag &= ~OPOST;
-    line.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    line.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
-    // CLOCAL: the board raises no carrier, and without it opening could wait for one.
-    line.c_cflag |= CS8 | CRTSCTS | CLOCAL | CREAD;
-    line.c_cc[VMIN] = 1;
-    line.c_cc[VTIME] = 0;
-    if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0) return false;
-    if (tcsetattr(fd, TCSANOW, &line) != 0) return false;
-
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return false;
-    int dtr = TIOCM_DTR;
-    ioctl(fd, TIOCMBIS, &dtr);  // a line without modem lines, such as a pseudo-terminal, is no error
-    return true;
-}
-
-// Waits until fd reports one of events, or a hang-up or error (which the following call then reports),
-// but not past deadline. False when the deadline passed first.
-bool wait_for(int fd, short events, steady::time_point deadline) {
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now());
-        if (left.count() <= 0) return false;
-        pollfd entry{fd, events, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return true;
+// A terminal device, configured for the exchange and held by this program alone while it is open.
+class DevicePort final : public com_port {
+  public:
+    DevicePort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~DevicePort() override {
+        if (fd_ >= 0) release();
     }
-}
 
-// Waits until the bytes written so far have left, but at most line_timeout: tcdrain alone would wait
-// for ever on a CTS that never rises.
-bool drain_output(int fd) {
-    const auto deadline = steady::now() + line_timeout;
-    for (;;) {
-        int queued = 0;
-        if (ioctl(fd, TIOCOUTQ, &queued) != 0) return false;
-        if (queued == 0) break;
-        if (steady::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string& where() const override { return path_; }
+
+    // A terminal that no other program holds, kept for us alone.
+    bool take() {
+        if (!isatty(fd_)) return fail("not a terminal");
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            return fail(errno == EWOULDBLOCK ? "held by another program" : strerror(errno));
+        }
+        ioctl(fd_, TIOCEXCL);  // keeps out other openers that do not lock; root passes anyway
+        return true;
     }
-    // What is left sits in the transmitter itself, and the driver's drain of it is bounded.
-    while (tcdrain(fd) != 0) {
-        if (errno != EINTR) return false;
+
+    bool configure(speed_t speed) {
+        termios line;
+        if (tcgetattr(fd_, &line) != 0) return fail_system("cannot read the line settings");
+        // Raw bytes both ways: XON/XOFF would swallow 11 and 13 in a result, CR/LF translation would change
+        // data bytes, and input processing would hold them back.
+        line.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INPCK | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+        line.c_oflag &= ~OPOST;
+        line.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        line.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+        // CLOCAL: the board raises no carrier, and without it opening could wait for one.
+        line.c_cflag |= CS8 | CRTSCTS | CLOCAL | CREAD;
+        line.c_cc[VMIN] = 1;
+        line.c_cc[VTIME] = 0;
+        if (cfsetispeed(&line, speed) != 0 || cfsetospeed(&line, speed) != 0) {
+            return fail_system("cannot set the speed");
+        }
+        if (tcsetattr(fd_, TCSANOW, &line) != 0) return fail_system("cannot apply the line settings");
+
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail_system("cannot set blocking mode");
+        int dtr = TIOCM_DTR;
+        ioctl(fd_, TIOCMBIS, &dtr);  // a line without modem lines, such as a pseudo-terminal, is no error
+        return true;
     }
-    return true;
-}
+
+    int write(const unsigned char* bytes, int count, com_clock::time_point deadline) override {
+        int done = 0;
+        while (done < count) {
+            const WaitEnd waited = wait_for_descriptor(fd_, POLLOUT, deadline);
+            if (waited == WaitEnd::failed) return transfer_failed("cannot wait for the line");
+            if (waited != WaitEnd::ready) break;
+            // One byte at a time: a ready line has room for at least one, so a write never blocks.
+            const ssize_t n = ::write(fd_, bytes + done, 1);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return transfer_failed("cannot write");
+            done += static_cast<int>(n);
+        }
+        return done;
+    }
+
+    int read(unsigned char* bytes, int count, com_clock::time_point deadline) override {
+        int done = 0;
+        while (done < count) {
+            const WaitEnd waited = wait_for_descriptor(fd_, POLLIN, deadline);
+            if (waited == WaitEnd::failed) return transfer_failed("cannot wait for the line");
+            if (waited != WaitEnd::ready) break;
+            const ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n == 0) {
+                fail("the line hung up");
+                return -1;
+            }
+            if (n < 0) return transfer_failed("cannot read");
+            done += static_cast<int>(n);
+        }
+        return done;
+    }
+
+    // tcdrain alone would wait for ever on a CTS that never rises, so the queue is watched to a deadline.
+    bool drain(com_clock::time_point deadline) override {
+        for (;;) {
+            int queued = 0;
+            if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return fail_system("cannot see the output queue");
+            if (queued == 0) break;
+            if (com_clock::now() >= deadline) {
+                return fail(std::to_string(queued) + " bytes written before the break did not leave in time");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // What is left sits in the transmitter itself, and the driver's drain of it is bounded.
+        while (tcdrain(fd_) != 0) {
+            if (errno != EINTR) return fail_system("cannot drain the line");
+        }
+        return true;
+    }
+
+    bool set_break(bool on) override { return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0; }
+
+    bool purge_input() override { return tcflush(fd_, TCIFLUSH) == 0 || fail_system("cannot purge the input"); }
+
+    bool close() override {
+        // Bytes the line could not take are dropped: closing would otherwise wait for them.
+        tcflush(fd_, TCOFLUSH);
+        return release();
+    }
+
+  private:
+    bool fail(const std::string& reason) {
+        com_record_failure(path_ + ": " + reason);
+        return false;
+    }
+    bool fail_system(const char* doing) {
+        com_record_failure(system_cause(path_, doing));
+        return false;
+    }
+    int transfer_failed(const char* doing) {
+        fail_system(doing);
+        return -1;
+    }
+
+    // Gives up the exclusive use that TIOCEXCL took (the virtual board keeps its own descriptor of the line
+    // open, so the flag would otherwise outlive us), then closes.
+    bool release() {
+        ioctl(fd_, TIOCNXCL);
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
+
+    int fd_;
+    std::string path_;
+};
 
 }  // namespace
 
-com_handle com_open(const char* port_name, int baud) {
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) {
     char path[256];
-    speed_t speed;
-    if (port_name == nullptr || !device_path(port_name, path) || !speed_of(baud, &speed)) return nullptr;
-    // O_NONBLOCK so that the open itself never waits for a carrier.
-    const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (!take_port(fd) || !configure_line(fd, speed)) {
-        release(fd);
+    if (!device_path(port_name, path)) {
+        com_record_failure(std::string("the device path of ") + port_name + " is too long");
         return nullptr;
     }
-    return handle_of(fd);
-}
-
-int com_write(com_handle handle, const void* buffer, int count) {
-    if (handle == com_invalid_handle) return -1;
-    const int fd = fd_of(handle);
-    if (fd < 0) return 0;
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    const auto deadline = steady::now() + line_timeout;
-    int done = 0;
-    while (done < count) {
-        if (!wait_for(fd, POLLOUT, deadline)) break;
-        // One byte at a time: a ready line has room for at least one, so a write never blocks.
-        const ssize_t n = write(fd, bytes + done, 1);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;
-        done += static_cast<int>(n);
+    speed_t speed;
+    if (!speed_of(baud, &speed)) {
+        com_record_failure(std::string(path) + ": no such speed: " + std::to_string(baud));
+        return nullptr;
     }
-    return done;
-}
-
-int com_read(com_handle handle, void* buffer, int count) {
-    if (handle == com_invalid_handle) return -1;
-    const int fd = fd_of(handle);
-    if (fd < 0) return 0;
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    const auto deadline = steady::now() + line_timeout;
-    int done = 0;
-    while (done < count) {
-        if (!wait_for(fd, POLLIN, deadline)) break;
-        const ssize_t n = read(fd, bytes + done, static_cast<size_t>(count - done));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;  // hung up or failed
-        done += static_cast<int>(n);
+    // O_NONBLOCK so that the open itself never waits for a carrier.
+    const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        com_record_failure(system_cause(path, "cannot open"));
+        return nullptr;
     }
-    return done;
-}
-
-bool com_close(com_handle handle) {
-    const int fd = fd_of(handle);
-    if (fd < 0) return false;
-    // Bytes the line could not take are dropped: closing would otherwise wait for them.
-    tcflush(fd, TCOFLUSH);
-    return release(fd);
-}
-
-bool com_send_break(com_handle handle) {
-    const int fd = fd_of(handle);
-    if (fd < 0 || !drain_output(fd)) return false;
-    std::this_thread::sleep_for(break_step);
-    ioctl(fd, TIOCSBRK);
-    std::this_thread::sleep_for(break_step);
-    ioctl(fd, TIOCCBRK);
-    std::this_thread::sleep_for(break_step);
-    return true;
-}
-
-bool com_clear_receive_buffer(com_handle handle) {
-    const int fd = fd_of(handle);
-    return fd >= 0 && tcflush(fd, TCIFLUSH) == 0;
+    auto port = std::make_unique<DevicePort>(fd, path);
+    if (!port->take() || !port->configure(speed)) return nullptr;  // the port releases itself
+    return port;
 }

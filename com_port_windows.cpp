@@ -1,15 +1,34 @@
 // Serial port access on Windows through the communications services of kernel32.
-#include "com_port.h"
-
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
-const com_handle com_invalid_handle = reinterpret_cast<com_handle>(INVALID_HANDLE_VALUE);
+#include "com_port_line.h"
+#include "interruption.h"
 
 namespace {
 
-HANDLE system_handle(com_handle handle) { return reinterpret_cast<HANDLE>(handle); }
+// Each read or write waits at most this long at a time, so that an interruption is seen promptly.
+constexpr DWORD wait_step_ms = 100;
+
+// The system's text for error, without its line end.
+std::string system_text(DWORD error) {
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, sizeof text, nullptr);
+    std::string reason(text, length);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    if (reason.empty()) reason = "error " + std::to_string(error);
+    return reason;
+}
+
+std::string system_cause(const std::string& where, const char* doing) {
+    const DWORD error = GetLastError();
+    return where + ": " + doing + ": " + system_text(error);
+}
 
 bool apply_line_settings(HANDLE port, int baud) {
     DCB line;
@@ -34,70 +53,106 @@ bool apply_line_settings(HANDLE port, int baud) {
     return SetCommState(port, &line) != 0;
 }
 
-// Neither a read nor a write may wait longer than com_timeout_ms in all, so that a silent board or a
-// CTS that never rises ends the exchange instead of hanging the program.
+// A read or a write returns after wait_step_ms at most, with what it managed; the caller goes on to its
+// deadline, so that a silent board or a CTS that never rises ends the exchange instead of hanging it.
 bool apply_timeouts(HANDLE port) {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 0;
     timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = com_timeout_ms;
+    timeouts.ReadTotalTimeoutConstant = wait_step_ms;
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = com_timeout_ms;
+    timeouts.WriteTotalTimeoutConstant = wait_step_ms;
     return SetCommTimeouts(port, &timeouts) != 0;
 }
 
+class WindowsPort final : public com_port {
+  public:
+    WindowsPort(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    ~WindowsPort() override {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+
+    const std::string& where() const override { return path_; }
+
+    int write(const unsigned char* bytes, int count, com_clock::time_point deadline) override {
+        int done = 0;
+        while (done < count && !interruption_requested()) {
+            DWORD written = 0;
+            if (!WriteFile(handle_, bytes + done, static_cast<DWORD>(count - done), &written, nullptr)) {
+                com_record_failure(system_cause(path_, "cannot write"));
+                return -1;
+            }
+            done += static_cast<int>(written);
+            if (done < count && com_clock::now() >= deadline) break;
+        }
+        return done;
+    }
+
+    int read(unsigned char* bytes, int count, com_clock::time_point deadline) override {
+        int done = 0;
+        while (done < count && !interruption_requested()) {
+            DWORD received = 0;
+            if (!ReadFile(handle_, bytes + done, static_cast<DWORD>(count - done), &received, nullptr)) {
+                com_record_failure(system_cause(path_, "cannot read"));
+                return -1;
+            }
+            done += static_cast<int>(received);
+            if (done < count && com_clock::now() >= deadline) break;
+        }
+        return done;
+    }
+
+    // A synchronous write returns only when the driver has sent its bytes or timed out, so no output is
+    // left to wait for before the break.
+    bool drain(com_clock::time_point) override { return true; }
+
+    bool set_break(bool on) override { return (on ? SetCommBreak(handle_) : ClearCommBreak(handle_)) != 0; }
+
+    bool purge_input() override {
+        if (PurgeComm(handle_, PURGE_RXCLEAR)) return true;
+        com_record_failure(system_cause(path_, "cannot purge the input"));
+        return false;
+    }
+
+    bool close() override {
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+  private:
+    HANDLE handle_;
+    std::string path_;
+};
+
 }  // namespace
 
-com_handle com_open(const char* port_name, int baud) {
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) {
     char path[256];
-    if (port_name == nullptr) return nullptr;
     const int length = snprintf(path, sizeof path, "\\\\.\\%s", port_name);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path) return nullptr;
-
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+        com_record_failure(std::string("the device path of ") + port_name + " is too long");
+        return nullptr;
+    }
     SECURITY_ATTRIBUTES security{};
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = nullptr;
     security.bInheritHandle = FALSE;  // a child process must not keep the port
-    HANDLE port = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, &security, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return nullptr;
-    if (!apply_line_settings(port, baud) || !apply_timeouts(port)) {
-        CloseHandle(port);
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, &security, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        com_record_failure(system_cause(path, "cannot open"));
         return nullptr;
     }
-    SetCommMask(port, EV_TXEMPTY);
-    return reinterpret_cast<com_handle>(port);
+    auto port = std::make_unique<WindowsPort>(handle, path);
+    if (!apply_line_settings(handle, baud)) {
+        com_record_failure(system_cause(path, "cannot apply the line settings"));
+        return nullptr;
+    }
+    if (!apply_timeouts(handle)) {
+        com_record_failure(system_cause(path, "cannot set the time-outs"));
+        return nullptr;
+    }
+    SetCommMask(handle, EV_TXEMPTY);
+    return port;
 }
-
-int com_write(com_handle handle, const void* buffer, int count) {
-    if (handle == com_invalid_handle) return -1;
-    if (count <= 0) return 0;
-    DWORD written = 0;
-    if (!WriteFile(system_handle(handle), buffer, static_cast<DWORD>(count), &written, nullptr)) return 0;
-    return static_cast<int>(written);
-}
-
-int com_read(com_handle handle, void* buffer, int count) {
-    if (handle == com_invalid_handle) return -1;
-    if (count <= 0) return 0;
-    DWORD received = 0;
-    if (!ReadFile(system_handle(handle), buffer, static_cast<DWORD>(count), &received, nullptr)) return 0;
-    return static_cast<int>(received);
-}
-
-bool com_close(com_handle handle) { return CloseHandle(system_handle(handle)) != 0; }
-
-// A synchronous write returns only when the driver has sent its bytes or timed out, so no output is
-// left to wait for before the break.
-bool com_send_break(com_handle handle) {
-    if (handle == nullptr || handle == com_invalid_handle) return false;
-    const HANDLE port = system_handle(handle);
-    Sleep(100);
-    SetCommBreak(port);
-    Sleep(100);
-    ClearCommBreak(port);
-    Sleep(100);
-    return true;
-}
-
-bool com_clear_receive_buffer(com_handle handle) { return PurgeComm(system_handle(handle), PURGE_RXCLEAR) != 0; }

@@ -4,27 +4,18 @@
 #include <cstdio>
 
 #include "com_port.h"
+#include "wire_format.h"
 
 const char* const fpga_port_name = "COM1";
 
 namespace {
 
-// The first byte on the line is the most significant.
-void put_big_endian(uint32_t value, unsigned char* bytes) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
-
-uint32_t big_endian(const unsigned char* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
 // Sends the header and the data. False as soon as a write does not go through.
 bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly) {
-    unsigned char header[8];
-    put_big_endian(poly, header);
-    put_big_endian(init, header + 4);
-    if (com_write(port, header, sizeof header) != static_cast<int>(sizeof header)) return false;
+    const WireHeader header = wire_header(poly, init);
+    if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
+        return false;
+    }
     for (int n = 0; n < count; ++n) {
         // Past the end of the file fgetc gives -1, whose low byte FF goes out.
         const unsigned char byte = static_cast<unsigned char>(fgetc(in) & 0xFF);
@@ -49,7 +40,7 @@ void fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
     }
 
     const char* failure = nullptr;
-    unsigned char answer[4];
+    uint8_t answer[wire_result_size];
     if (!com_send_break(port) || !send_computation(port, in, count, init, poly)) {
         failure = "Can't write COM port";
     } else {
@@ -65,7 +56,7 @@ void fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
     if (failure != nullptr) {
         puts(failure);
     } else {
-        *result = big_endian(answer);
+        *result = get_big_endian(answer);
     }
     com_close(port);
     fclose(in);

@@ -1,6 +1,6 @@
 // Feeds bytes through one engine, for counting its instructions under callgrind: engine_instructions ENGINE COUNT
-// ENGINE is driver (the hand model through the program's driver), hand (the hand model through the shared
-// protocol code) or rtl (the verilated RTL through the shared protocol code).
+// ENGINE is driver (the hand model through the program's driver) or rtl (the verilated RTL through the same
+// byte protocol).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +27,10 @@ uint32_t through_driver(long count) {
 
 template <class Engine>
 uint32_t through_protocol(Engine& engine, long count) {
-    engine_reset(engine);
-    engine_load(engine, crc32_init, crc32_poly);
-    for (long i = 0; i < count; ++i) engine_byte_out(engine, byte_number(i));
+    uint32_t evaluations = 0;
+    engine_reset(engine, evaluations);
+    engine_load(engine, crc32_init, crc32_poly, evaluations);
+    for (long i = 0; i < count; ++i) engine_byte_out(engine, byte_number(i), evaluations);
     return engine.crc;
 }
 
@@ -37,16 +38,13 @@ uint32_t through_protocol(Engine& engine, long count) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: engine_instructions driver|hand|rtl COUNT\n");
+        fprintf(stderr, "usage: engine_instructions driver|rtl COUNT\n");
         return 2;
     }
     const long count = strtol(argv[2], nullptr, 10);
     uint32_t crc = 0;
     if (strcmp(argv[1], "driver") == 0) {
         crc = through_driver(count);
-    } else if (strcmp(argv[1], "hand") == 0) {
-        Vcrc32_sync8 engine("TOP");
-        crc = through_protocol(engine, count);
     } else if (strcmp(argv[1], "rtl") == 0) {
         RtlEngine engine;
         crc = through_protocol(engine.model(), count);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Vcrc32_sync8.h"
 #include "bench_support.h"
 #include "engine_protocol.h"
 #include "rtl_crc.h"
@@ -16,29 +15,20 @@
 
 namespace {
 
-// One byte through an engine with the driver's protocol, the same code for both engines.
-template <class Engine>
-void byte_out(benchmark::State& state, Engine& engine) {
-    engine_reset(engine);
-    engine_load(engine, crc32_init, crc32_poly);
+// One byte through the verilated RTL with the byte protocol that the driver runs on the hand model.
+void BM_rtl_byte_out(benchmark::State& state) {
+    RtlEngine rtl;
+    Vcrc32_sync8_rtl& engine = rtl.model();
+    uint32_t evaluations = 0;
+    engine_reset(engine, evaluations);
+    engine_load(engine, crc32_init, crc32_poly, evaluations);
     uint8_t byte = 0;
     for (auto _ : state) {
-        engine_byte_out(engine, byte);
+        engine_byte_out(engine, byte, evaluations);
         byte = static_cast<uint8_t>(byte + 0x35);
     }
     benchmark::DoNotOptimize(engine.crc);
     report_ns_per_byte(state, 1);
-}
-
-void BM_hand_byte_out(benchmark::State& state) {
-    Vcrc32_sync8 engine("TOP");
-    byte_out(state, engine);
-}
-BENCHMARK(BM_hand_byte_out);
-
-void BM_rtl_byte_out(benchmark::State& state) {
-    RtlEngine engine;
-    byte_out(state, engine.model());
 }
 BENCHMARK(BM_rtl_byte_out);
 

@@ -1,13 +1,13 @@
 // The virtual board's logic: framing of an exchange, PARMRK marks, and the CRC it computes.
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <optional>
 #include <vector>
 
-#include "board_engine.h"
 #include "framer.h"
+#include "marked_line.h"
 #include "support/crc_oracle.h"
-#include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -24,12 +24,13 @@ TEST(Framer, SplitsHeaderIntoPolyAndInitAndKeepsTheData) {
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(framer.data_count(), 3u);
     size_t dropped = 99;
-    const std::optional<Frame> frame = framer.end(&dropped);
+    const std::optional<Exchange> frame = framer.end(&dropped);
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(dropped, 0u);
-    EXPECT_EQ(frame->poly, 0x04C11DB7u);
-    EXPECT_EQ(frame->init, 0xFFFFFFFFu);
-    EXPECT_EQ(frame->data, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(header_poly(frame->header), 0x04C11DB7u);
+    EXPECT_EQ(header_init(frame->header), 0xFFFFFFFFu);
+    EXPECT_EQ(frame->data_count, 3u);
+    EXPECT_EQ(frame->crc, oracle_crc32({'a', 'b', 'c'}));
     EXPECT_TRUE(framer.empty());
 }
 
@@ -46,11 +47,12 @@ TEST(Framer, HeaderAloneIsAFrameWithoutData) {
     int completions = 0;
     add_all(framer, {0x10, 0x21, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}, &completions);
     size_t dropped = 0;
-    const std::optional<Frame> frame = framer.end(&dropped);
+    const std::optional<Exchange> frame = framer.end(&dropped);
     ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(frame->poly, 0x10210000u);
-    EXPECT_EQ(frame->init, 0xFFFF0000u);
-    EXPECT_TRUE(frame->data.empty());
+    EXPECT_EQ(header_poly(frame->header), 0x10210000u);
+    EXPECT_EQ(header_init(frame->header), 0xFFFF0000u);
+    EXPECT_EQ(frame->data_count, 0u);
+    EXPECT_EQ(frame->crc, 0xFFFF0000u) << "a header alone answers init";
 }
 
 TEST(Framer, PartHeaderIsDroppedAndTheNextFrameStartsAfresh) {
@@ -62,12 +64,16 @@ TEST(Framer, PartHeaderIsDroppedAndTheNextFrameStartsAfresh) {
     EXPECT_EQ(dropped, 5u);
     EXPECT_FALSE(framer.end(&dropped).has_value());
     EXPECT_EQ(dropped, 0u);
-    add_all(framer, {0, 0, 0, 1, 0, 0, 0, 2, 9}, &completions);
-    const std::optional<Frame> frame = framer.end(&dropped);
+    add_all(framer, {0x04, 0xC1, 0x1D, 0xB7, 0, 0, 0, 2, 9}, &completions);
+    const std::optional<Exchange> frame = framer.end(&dropped);
     ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(frame->poly, 1u);
-    EXPECT_EQ(frame->init, 2u);
-    EXPECT_EQ(frame->data, std::vector<uint8_t>{9});
+    EXPECT_EQ(header_poly(frame->header), 0x04C11DB7u);
+    EXPECT_EQ(header_init(frame->header), 2u);
+    EXPECT_EQ(frame->data_count, 1u);
+    // The CRC of the one byte 09 from a register of 2, worked out with the oracle's arithmetic.
+    boost::crc_optimal<32, 0x04C11DB7u, 2, 0, false, false> expected;
+    expected.process_byte(9);
+    EXPECT_EQ(frame->crc, expected.checksum());
 }
 
 struct Decoded {
@@ -113,44 +119,48 @@ TEST(MarkedLine, ByteReceivedWithAFramingErrorIsDropped) {
     EXPECT_EQ(d.breaks, 0);
 }
 
-struct EngineCase {
-    const char* name;
+struct FramedCase : NamedCase {
     std::vector<uint8_t> data;
-    uint32_t poly;
-    uint32_t init;
-    uint32_t expected;
+    ParameterSet set;
 };
-// Test names show the case, not its bytes.
-void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<EngineCase> engine_cases() {
-    const std::vector<uint8_t> check{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    const std::vector<uint8_t> block = random_bytes(51200, 4242);
-    return {
-        {"check_crc32", check, 0x04C11DB7u, 0xFFFFFFFFu, 0x0376E6E7u},
-        {"check_crc16", check, 0x10210000u, 0xFFFF0000u, 0x29B10000u},
-        {"no_data_gives_init", {}, 0x04C11DB7u, 0x12345678u, 0x12345678u},
-        {"block_crc32", block, 0x04C11DB7u, 0xFFFFFFFFu, oracle_crc32(block)},
-        {"block_crc16", block, 0x10210000u, 0xFFFF0000u, oracle_crc16(block)},
-    };
+class FramerCrc : public ::testing::TestWithParam<FramedCase> {};
+
+// The engine the board runs, fed as the bytes come, gives the CRC of the data after the header.
+TEST_P(FramerCrc, AnswersTheCrcOfTheDataAfterTheHeader) {
+    const FramedCase& c = GetParam();
+    Framer framer;
+    int completions = 0;
+    add_all(framer, std::vector<uint8_t>(c.set.header.begin(), c.set.header.end()), &completions);
+    add_all(framer, c.data, &completions);
+    size_t dropped = 0;
+    const std::optional<Exchange> frame = framer.end(&dropped);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->crc, c.set.oracle(c.data));
+    EXPECT_EQ(frame->data_count, c.data.size());
 }
 
-class BoardEngine : public ::testing::TestWithParam<EngineCase> {};
+INSTANTIATE_TEST_SUITE_P(Cases, FramerCrc,
+                         ::testing::Values(FramedCase{{"check_crc32"}, check_bytes, crc32_set},
+                                           FramedCase{{"check_crc16"}, check_bytes, crc16_set},
+                                           FramedCase{{"no_data_gives_init"}, {}, crc32_set},
+                                           FramedCase{{"block_crc32"}, random_bytes(51200, 4242), crc32_set},
+                                           FramedCase{{"block_crc16"}, random_bytes(51200, 4242), crc16_set}),
+                         case_name<FramedCase>);
 
-TEST_P(BoardEngine, ComputesTheCrcOfTheReceivedBytes) {
-    const EngineCase& c = GetParam();
-    EXPECT_EQ(engine_crc(c.poly, c.init, c.data), c.expected);
-}
-
-TEST(BoardEngineRuns, OneComputationDoesNotLeakIntoTheNext) {
+TEST(FramerRuns, OneComputationDoesNotLeakIntoTheNext) {
     const std::vector<uint8_t> data = random_bytes(1000, 3);
-    const uint32_t first = engine_crc(0x04C11DB7u, 0xFFFFFFFFu, data);
-    engine_crc(0x10210000u, 0xFFFF0000u, random_bytes(77, 4));
-    EXPECT_EQ(engine_crc(0x04C11DB7u, 0xFFFFFFFFu, data), first);
-    EXPECT_EQ(first, oracle_crc32(data));
+    Framer framer;
+    int completions = 0;
+    size_t dropped = 0;
+    std::vector<uint32_t> results;
+    for (const ParameterSet& set : {crc32_set, crc16_set, crc32_set}) {
+        add_all(framer, std::vector<uint8_t>(set.header.begin(), set.header.end()), &completions);
+        add_all(framer, data, &completions);
+        results.push_back(framer.end(&dropped)->crc);
+    }
+    EXPECT_EQ(results, (std::vector<uint32_t>{oracle_crc32(data), oracle_crc16(data), oracle_crc32(data)}));
+    EXPECT_EQ(completions, 3);
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, BoardEngine, ::testing::ValuesIn(engine_cases()),
-                         [](const ::testing::TestParamInfo<EngineCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "support/named_case.h"
 #include "support/pty.h"
 
 namespace {
@@ -176,21 +177,20 @@ TEST_F(ComPortTest, PurgeDiscardsWhatArrivedBeforeIt) {
     com_close(port);
 }
 
-TEST(ComPortHandles, InvalidHandleGivesMinusOneWithoutASystemCall) {
+TEST(ComPortHandles, NullHandleGivesMinusOneWithoutASystemCall) {
     unsigned char byte = 0;
     // Any system call on the handle would fail and set errno.
     errno = 4242;
-    EXPECT_EQ(com_write(com_invalid_handle, &byte, 1), -1);
-    EXPECT_EQ(com_read(com_invalid_handle, &byte, 1), -1);
+    EXPECT_EQ(com_write(nullptr, &byte, 1), -1);
+    EXPECT_EQ(com_read(nullptr, &byte, 1), -1);
     EXPECT_EQ(errno, 4242);
-    EXPECT_NE(com_invalid_handle, nullptr);
 }
 
 TEST(ComPortHandles, NullHandleFailsAtOnce) {
     unsigned char byte = 0;
     const auto start = steady::now();
-    EXPECT_EQ(com_write(nullptr, &byte, 1), 0);
-    EXPECT_EQ(com_read(nullptr, &byte, 1), 0);
+    EXPECT_EQ(com_write(nullptr, &byte, 1), -1);
+    EXPECT_EQ(com_read(nullptr, &byte, 1), -1);
     EXPECT_FALSE(com_send_break(nullptr));
     EXPECT_FALSE(com_clear_receive_buffer(nullptr));
     EXPECT_FALSE(com_close(nullptr));
@@ -221,28 +221,28 @@ pid_t hold_port_in_child(int* release) {
     return answer == 'y' ? child : -child;
 }
 
-struct OpenFailure {
-    const char* name;
+struct OpenFailure : NamedCase {
     std::string port_env;  // what SIM_CRC32_PORT names
     std::string port_name;
+    std::string cause;     // what com_last_error says
 };
-// Test names show the case, not its bytes.
-void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
-
 class ComOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
-TEST_P(ComOpenFailures, GiveNullAndLeaveNothingOpen) {
+TEST_P(ComOpenFailures, GiveNullAndTheirCauseAndLeaveNothingOpen) {
     const OpenFailure& c = GetParam();
     ScopedEnv port("SIM_CRC32_PORT", c.port_env);
     const int descriptors = open_descriptor_count();
     EXPECT_EQ(com_open(c.port_name.c_str(), 115200), nullptr);
+    EXPECT_EQ(com_last_error(), c.cause);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComOpenFailures,
-                         ::testing::Values(OpenFailure{"missing_device", "/nonexistent/ttyX", "COM1"},
-                                           OpenFailure{"not_a_terminal", "/dev/null", "COM1"}),
-                         [](const ::testing::TestParamInfo<OpenFailure>& info) { return info.param.name; });
+                         ::testing::Values(OpenFailure{{"missing_device"}, "/nonexistent/ttyX", "COM1",
+                                                       "/nonexistent/ttyX: cannot open: No such file or directory"},
+                                           OpenFailure{{"not_a_terminal"}, "/dev/null", "COM1",
+                                                       "/dev/null: not a terminal"}),
+                         case_name<OpenFailure>);
 
 // A longer way to the same device: /dev/././.../pts/N.
 std::string roundabout(const std::string& device, size_t dots) {
@@ -263,6 +263,7 @@ TEST_F(ComPortTest, DevicePathTooLongForItsBufferGivesNull) {
     const int descriptors = open_descriptor_count();
     ScopedEnv too_long("SIM_CRC32_PORT", long_way);
     EXPECT_EQ(com_open("COM1", 115200), nullptr);
+    EXPECT_EQ(com_last_error(), std::string("the device path of COM1 is too long"));
     // Other names are devices under /dev, with the same limit.
     EXPECT_EQ(com_open(long_way.substr(5).c_str(), 115200), nullptr);
     EXPECT_EQ(open_descriptor_count(), descriptors);
@@ -283,6 +284,7 @@ TEST_F(ComPortTest, PortHeldByAnotherProcessGivesNullAndLeavesNothingOpen) {
     ASSERT_GT(child, 0) << "the other process could not open the port";
     const int descriptors = open_descriptor_count();
     EXPECT_EQ(com_open("COM1", 115200), nullptr);
+    EXPECT_EQ(com_last_error(), pty.slave_path() + ": held by another program");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     close(release);
     int status = 0;

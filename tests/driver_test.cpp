@@ -7,6 +7,7 @@
 #include "sim_crc32.h"
 #include "support/crc_oracle.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -119,9 +120,8 @@ TEST_F(DriverTest, TwoCallsWithDifferentSetsNeedNoReset) {
 
 TEST_F(DriverTest, CheckValues) {
     reset_engine();
-    const std::vector<uint8_t> text{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(model_crc(text, crc32_init, crc32_poly), 0x0376E6E7u);
-    EXPECT_EQ(model_crc(text, crc16_init, crc16_poly), 0x29B10000u);
+    EXPECT_EQ(model_crc(check_bytes, crc32_init, crc32_poly), crc32_set.check);
+    EXPECT_EQ(model_crc(check_bytes, crc16_init, crc16_poly), crc16_set.check);
 }
 
 TEST_F(DriverTest, RandomDataAgreesWithOracle) {

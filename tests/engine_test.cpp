@@ -2,64 +2,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "Vcrc32_sync8.h"
+#include "engine_protocol.h"
+#include "support/named_case.h"
+#include "support/test_data.h"
 
 namespace {
 
 class EngineTest : public ::testing::Test {
   protected:
     Vcrc32_sync8 m{"TOP"};
+    uint32_t time = 0;
 
     // One rising edge as the driver makes it: evaluate at clk 0, then at clk 1, then lower clk.
-    void edge() {
-        m.clk = 0;
-        m.eval();
-        m.clk = 1;
-        m.eval();
-        m.clk = 0;
-    }
-
-    void reset() {
-        m.rst = 1;
-        edge();
-        edge();
-        m.rst = 0;
-    }
-
-    void load(uint32_t init, uint32_t poly) {
-        m.init = init;
-        m.poly = poly;
-        m.load = 1;
-        edge();
-    }
-
+    void edge() { engine_pulse(m, time); }
+    void reset() { engine_reset(m, time); }
+    void load(uint32_t init, uint32_t poly) { engine_load(m, init, poly, time); }
     // Offers a byte for one edge, as the driver does; an idle engine latches it.
-    void latch(uint8_t byte) {
-        m.data = byte;
-        m.valid = 1;
-        edge();
-        m.valid = 0;
-    }
+    void latch(uint8_t byte) { engine_latch(m, byte, time); }
 
-    // Feeds one byte with the ready handshake and returns the number of edges it took.
-    int feed(uint8_t byte) {
-        latch(byte);
-        int edges = 1;
-        while (!m.ready) {
-            edge();
-            ++edges;
-        }
-        m.init = m.crc;
-        return edges;
-    }
-
-    uint32_t crc_of(const std::string& text, uint32_t init, uint32_t poly) {
+    uint32_t crc_of(const std::vector<uint8_t>& bytes, uint32_t init, uint32_t poly) {
         reset();
-        load(init, poly);
-        for (unsigned char c : text) feed(c);
-        return m.crc;
+        return engine_crc(m, bytes.data(), bytes.size(), init, poly, time);
     }
 };
 
@@ -182,10 +148,38 @@ TEST_F(EngineTest, ByteTakesNineEdgesReadyFallsAfterFirstRisesAfterNinth) {
     EXPECT_EQ(m.ready, 1) << "ready rises after the ninth edge";
 }
 
-TEST_F(EngineTest, FeedReportsNineEdgesPerByte) {
+TEST_F(EngineTest, ByteProtocolTakesNinePulsesAndCountsEighteenEvaluations) {
     reset();
     load(0xFFFFFFFFu, 0x04C11DB7u);
-    for (int byte : {0x00, 0x01, 0x80, 0xFF}) EXPECT_EQ(feed(static_cast<uint8_t>(byte)), 9);
+    for (int byte : {0x00, 0x01, 0x80, 0xFF}) {
+        const uint32_t before = time;
+        EXPECT_EQ(engine_byte_out(m, byte, time), 9);
+        EXPECT_EQ(time - before, 18u);
+        EXPECT_EQ(m.init, m.crc) << "the running CRC is carried into init";
+    }
+}
+
+// An engine whose ready never rises (here the model behind a ready output stuck at 0) costs the protocol a
+// bounded number of pulses, not a hang.
+TEST_F(EngineTest, ByteProtocolGivesUpOnAnEngineThatNeverBecomesReady) {
+    struct StuckEngine {
+        Vcrc32_sync8& inner;
+        CData& rst = inner.rst;
+        CData& clk = inner.clk;
+        IData& poly = inner.poly;
+        IData& init = inner.init;
+        CData& data = inner.data;
+        CData& valid = inner.valid;
+        CData& load = inner.load;
+        IData crc = 0;
+        CData ready = 0;
+        void eval() {
+            inner.eval();
+            crc = inner.crc;
+        }
+    } stuck{m};
+    reset();
+    EXPECT_EQ(engine_byte_out(stuck, 0x31, time), 1 + engine_stuck_pulses);
 }
 
 TEST_F(EngineTest, ValidAndLoadOnOneEdgeLatchAndLoad) {
@@ -233,10 +227,9 @@ TEST_F(EngineTest, PolyIsReadOnEveryShiftingEdge) {
     EXPECT_EQ(m.ready, 1);
 }
 
-struct CheckValue {
-    const char* text;
-    uint32_t init;
-    uint32_t poly;
+struct CheckValue : NamedCase {
+    std::vector<uint8_t> text;
+    const ParameterSet& set;
     uint32_t crc;
 };
 
@@ -244,15 +237,16 @@ class EngineCheckValue : public EngineTest, public ::testing::WithParamInterface
 
 TEST_P(EngineCheckValue, MatchesPublishedCheckValue) {
     const CheckValue& c = GetParam();
-    EXPECT_EQ(crc_of(c.text, c.init, c.poly), c.crc);
+    EXPECT_EQ(crc_of(c.text, c.set.init, c.set.poly), c.crc);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PublishedValues, EngineCheckValue,
-    ::testing::Values(CheckValue{"123456789", 0xFFFFFFFFu, 0x04C11DB7u, 0x0376E6E7u},
-                      CheckValue{"123456789", 0xFFFF0000u, 0x10210000u, 0x29B10000u},
-                      CheckValue{"abc", 0xFFFFFFFFu, 0x04C11DB7u, 0x9B73448Cu},
-                      CheckValue{"abc", 0xFFFF0000u, 0x10210000u, 0x514A0000u},
-                      CheckValue{"", 0xFFFFFFFFu, 0x04C11DB7u, 0xFFFFFFFFu}));
+    ::testing::Values(CheckValue{{"check_crc32"}, check_bytes, crc32_set, crc32_set.check},
+                      CheckValue{{"check_crc16"}, check_bytes, crc16_set, crc16_set.check},
+                      CheckValue{{"abc_crc32"}, bytes_of("abc"), crc32_set, crc32_set.abc},
+                      CheckValue{{"abc_crc16"}, bytes_of("abc"), crc16_set, crc16_set.abc},
+                      CheckValue{{"empty_gives_init"}, {}, crc32_set, crc32_set.init}),
+    case_name<CheckValue>);
 
 }  // namespace

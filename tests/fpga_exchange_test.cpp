@@ -12,8 +12,10 @@
 #include "sim_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
+#include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -21,12 +23,6 @@ using steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr uint32_t untouched = 0xA5A5A5A5u;
-
-// The bytes as they go out: missing bytes as FF.
-std::vector<uint8_t> as_sent(std::vector<uint8_t> bytes, size_t count) {
-    bytes.resize(count, 0xFF);
-    return bytes;
-}
 
 struct Outcome {
     std::string output;
@@ -48,22 +44,18 @@ Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t
 // No exchange may take much longer than its breaks and one time-out.
 constexpr long no_hang_ms = 10000;
 
-struct ParameterSet {
-    uint32_t init;
-    uint32_t poly;
-    uint32_t (*oracle)(const std::vector<uint8_t>&);
-    const char* header;
-};
-const ParameterSet crc32_set{crc32_init, crc32_poly, oracle_crc32, "header 04 C1 1D B7 FF FF FF FF"};
-const ParameterSet crc16_set{crc16_init, crc16_poly, oracle_crc16, "header 10 21 00 00 FF FF 00 00"};
+// The header as the board's log shows it.
+std::string logged_header(const WireHeader& h) {
+    char text[64];
+    snprintf(text, sizeof text, "header %02X %02X %02X %02X %02X %02X %02X %02X", h[0], h[1], h[2], h[3], h[4], h[5],
+             h[6], h[7]);
+    return text;
+}
 
-struct BoardCase {
-    const char* name;
+struct BoardCase : NamedCase {
     size_t file_size;
     ParameterSet set;
 };
-// Test names show the case, not its bytes.
-void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
 
 class AgainstTheBoard : public ::testing::TestWithParam<BoardCase> {};
 
@@ -76,32 +68,29 @@ TEST_P(AgainstTheBoard, GivesTheCrcOfTheBytesAsSent) {
     ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
 
     const Outcome outcome = run_exchange(dir.file("data.bin"), crc_byte_limit, c.set.init, c.set.poly);
-    const uint32_t expected = c.set.oracle(as_sent(bytes, crc_byte_limit));
+    const uint32_t expected = c.set.oracle(padded(bytes, crc_byte_limit));
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.result, expected);
     char logged[128];
-    snprintf(logged, sizeof logged, "virtual_board: %s, 51200 data bytes, result %08X\n", c.set.header, expected);
+    snprintf(logged, sizeof logged, "virtual_board: %s, 51200 data bytes, result %08X\n",
+             logged_header(c.set.header).c_str(), expected);
     EXPECT_EQ(board.wait_for_log(1), logged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AgainstTheBoard,
-                         ::testing::Values(BoardCase{"long_file_crc32", 51200 + 3000, crc32_set},
-                                           BoardCase{"long_file_crc16", 51200 + 3000, crc16_set},
-                                           BoardCase{"exact_file_crc32", 51200, crc32_set},
-                                           BoardCase{"short_file_crc32", 100, crc32_set},
-                                           BoardCase{"short_file_crc16", 100, crc16_set}),
-                         [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.name; });
+                         ::testing::Values(BoardCase{{"long_file_crc32"}, 51200 + 3000, crc32_set},
+                                           BoardCase{{"long_file_crc16"}, 51200 + 3000, crc16_set},
+                                           BoardCase{{"exact_file_crc32"}, 51200, crc32_set},
+                                           BoardCase{{"short_file_crc32"}, 100, crc32_set},
+                                           BoardCase{{"short_file_crc16"}, 100, crc16_set}),
+                         case_name<BoardCase>);
 
 // The test stands in for the board and records every byte that reaches it.
-struct WireCase {
-    const char* name;
+struct WireCase : NamedCase {
     size_t file_size;
     int count;
     ParameterSet set;
-    std::vector<uint8_t> header;
 };
-// Test names show the case, not its bytes.
-void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
 
 class OnTheWire : public ::testing::TestWithParam<WireCase> {};
 
@@ -126,10 +115,9 @@ TEST_P(OnTheWire, HeaderAndDataGoOutAsGivenAndTheAnswerIsReadMostSignificantFirs
     board.join();
 
     ASSERT_EQ(received.size(), expected_length);
-    EXPECT_EQ(std::vector<uint8_t>(received.begin(), received.begin() + 8), c.header);
-    EXPECT_EQ(std::vector<uint8_t>(received.begin() + 8, received.end()),
-              as_sent(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), c.count)),
-                      static_cast<size_t>(c.count)));
+    EXPECT_EQ(std::vector<uint8_t>(received.begin(), received.begin() + 8),
+              std::vector<uint8_t>(c.set.header.begin(), c.set.header.end()));
+    EXPECT_EQ(std::vector<uint8_t>(received.begin() + 8, received.end()), padded(bytes, static_cast<size_t>(c.count)));
     EXPECT_TRUE(after_answer.empty()) << "the program sent more after the data";
     EXPECT_EQ(outcome.output, "");
     // XON, XOFF, CR and LF arrive as sent.
@@ -138,16 +126,12 @@ TEST_P(OnTheWire, HeaderAndDataGoOutAsGivenAndTheAnswerIsReadMostSignificantFirs
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OnTheWire,
-    ::testing::Values(WireCase{"crc32_short_file_padded_with_ff", 100, 300, crc32_set,
-                               {0x04, 0xC1, 0x1D, 0xB7, 0xFF, 0xFF, 0xFF, 0xFF}},
-                      WireCase{"crc16_count_below_file_size", 2000, 1500, crc16_set,
-                               {0x10, 0x21, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}},
-                      WireCase{"count_zero_sends_the_header_alone", 100, 0, crc32_set,
-                               {0x04, 0xC1, 0x1D, 0xB7, 0xFF, 0xFF, 0xFF, 0xFF}}),
-    [](const ::testing::TestParamInfo<WireCase>& info) { return info.param.name; });
+    ::testing::Values(WireCase{{"crc32_short_file_padded_with_ff"}, 100, 300, crc32_set},
+                      WireCase{{"crc16_count_below_file_size"}, 2000, 1500, crc16_set},
+                      WireCase{{"count_zero_sends_the_header_alone"}, 100, 0, crc32_set}),
+    case_name<WireCase>);
 
-struct FaultCase {
-    const char* name;
+struct FaultCase : NamedCase {
     const char* fault;
     int count;
     const char* output;
@@ -155,8 +139,6 @@ struct FaultCase {
     uint32_t flipped_bits;  // in the result that comes back
     const char* logged;    // the board's log line ends with this
 };
-// Test names show the case, not its bytes.
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class BoardFaults : public ::testing::TestWithParam<FaultCase> {};
 
@@ -170,7 +152,7 @@ TEST_P(BoardFaults, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
 
     const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, crc32_init, crc32_poly);
     EXPECT_EQ(outcome.output, c.output);
-    const uint32_t crc = oracle_crc32(as_sent(bytes, static_cast<size_t>(c.count)));
+    const uint32_t crc = oracle_crc32(padded(bytes, static_cast<size_t>(c.count)));
     EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
     EXPECT_LT(outcome.ms, no_hang_ms);
     const std::string log = board.wait_for_log(1);
@@ -183,17 +165,17 @@ TEST_P(BoardFaults, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoardFaults,
     ::testing::Values(
-        FaultCase{"never_answers", "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
-        FaultCase{"answers_two_bytes", "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
+        FaultCase{{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
+        FaultCase{{"answers_two_bytes"}, "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
                   ", only its first 2 bytes sent"},
-        FaultCase{"junk_while_receiving_is_purged", "junk", crc_byte_limit, "", true, 0,
+        FaultCase{{"junk_while_receiving_is_purged"}, "junk", crc_byte_limit, "", true, 0,
                   ", after junk DE AD BE EF during the data"},
-        FaultCase{"flipped_bit_shows_in_the_result", "flip", crc_byte_limit, "", true, 1u << 16,
+        FaultCase{{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16,
                   " with bit 16 flipped"},
         // More data than the line can hold, so the program is still writing when the board hangs up.
-        FaultCase{"hang_up_during_the_data", "hangup", 4 * crc_byte_limit, "Can't write COM port\n", false, 0,
+        FaultCase{{"hang_up_during_the_data"}, "hangup", 4 * crc_byte_limit, "Can't write COM port\n", false, 0,
                   "1000 data bytes, hung up"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    case_name<FaultCase>);
 
 TEST(ExchangeFailures, LineThatTakesNoMoreDataGivesWriteFailure) {
     ScratchDir dir;

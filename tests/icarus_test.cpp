@@ -8,7 +8,9 @@
 #include "cpp_crc32.h"
 #include "sim_crc32.h"
 #include "support/crc_oracle.h"
+#include "support/named_case.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ std::string reference_report(const std::string& path, int count) {
 
 TEST(Icarus, CheckStringGivesPublishedValues) {
     ScratchDir dir;
-    dir.write("check.bin", {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    dir.write("check.bin", check_bytes);
     const RunResult run = run_testbench(dir, "+file=check.bin");
     EXPECT_EQ(run.output, "CRC32 = 0376E6E7\nCRC16 = 29B1\n");
     EXPECT_EQ(run.output, reference_report(dir.file("check.bin"), 9));
@@ -54,14 +56,11 @@ TEST(Icarus, RandomFileAgreesWithReferenceOverTheFirst51200Bytes) {
     EXPECT_EQ(run.status, 0);
 }
 
-struct LimitCase {
-    const char* name;
+struct LimitCase : NamedCase {
     size_t file_size;
     const char* limit;
     size_t bytes_used;
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class IcarusLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -77,11 +76,11 @@ TEST_P(IcarusLimit, CoversTheFirstBytesUpToLimitOrEndOfFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IcarusLimit,
-                         ::testing::Values(LimitCase{"limit_below_size", 3000, "1000", 1000},
-                                           LimitCase{"limit_above_size", 700, "5000", 700},
-                                           LimitCase{"limit_zero_gives_init", 100, "0", 0},
-                                           LimitCase{"empty_file_gives_init", 0, "10", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(LimitCase{{"limit_below_size"}, 3000, "1000", 1000},
+                                           LimitCase{{"limit_above_size"}, 700, "5000", 700},
+                                           LimitCase{{"limit_zero_gives_init"}, 100, "0", 0},
+                                           LimitCase{{"empty_file_gives_init"}, 0, "10", 0}),
+                         case_name<LimitCase>);
 
 TEST(Icarus, MissingFileSaysSoAndFails) {
     ScratchDir dir;

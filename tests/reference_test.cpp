@@ -7,19 +7,13 @@
 #include "cpp_crc32.h"
 #include "sim_crc32.h"
 #include "support/crc_oracle.h"
+#include "support/named_case.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
 
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<uint8_t> padded(std::vector<uint8_t> bytes, size_t length) {
-    bytes.resize(length, 0xFF);
-    return bytes;
-}
-
-struct ReferenceCase {
-    const char* name;
+struct ReferenceCase : NamedCase {
     std::vector<uint8_t> file;
     int count;
     uint32_t init;
@@ -31,17 +25,17 @@ std::vector<ReferenceCase> reference_cases() {
     const std::vector<uint8_t> hundred = random_bytes(100, 100);
     const std::vector<uint8_t> none;
     return {
-        {"check_crc32", bytes_of("123456789"), 9, crc32_init, crc32_poly, 0x0376E6E7u},
-        {"check_crc16", bytes_of("123456789"), 9, crc16_init, crc16_poly, 0x29B10000u},
-        {"abc_crc32", bytes_of("abc"), 3, crc32_init, crc32_poly, 0x9B73448Cu},
-        {"abc_crc16", bytes_of("abc"), 3, crc16_init, crc16_poly, 0x514A0000u},
-        {"count_zero_gives_init", bytes_of("abc"), 0, 0x13572468u, crc32_poly, 0x13572468u},
-        {"negative_count_gives_init", bytes_of("abc"), -5, crc16_init, crc16_poly, crc16_init},
-        {"count_below_length", bytes_of("123456789abc"), 9, crc32_init, crc32_poly, 0x0376E6E7u},
-        {"empty_file_is_all_ff_crc32", none, 51200, crc32_init, crc32_poly, oracle_crc32(padded(none, 51200))},
-        {"empty_file_is_all_ff_crc16", none, 51200, crc16_init, crc16_poly, oracle_crc16(padded(none, 51200))},
-        {"short_file_padded_crc32", hundred, 51200, crc32_init, crc32_poly, oracle_crc32(padded(hundred, 51200))},
-        {"short_file_padded_crc16", hundred, 51200, crc16_init, crc16_poly, oracle_crc16(padded(hundred, 51200))},
+        {{"check_crc32"}, check_bytes, 9, crc32_init, crc32_poly, crc32_set.check},
+        {{"check_crc16"}, check_bytes, 9, crc16_init, crc16_poly, crc16_set.check},
+        {{"abc_crc32"}, bytes_of("abc"), 3, crc32_init, crc32_poly, crc32_set.abc},
+        {{"abc_crc16"}, bytes_of("abc"), 3, crc16_init, crc16_poly, crc16_set.abc},
+        {{"count_zero_gives_init"}, bytes_of("abc"), 0, 0x13572468u, crc32_poly, 0x13572468u},
+        {{"negative_count_gives_init"}, bytes_of("abc"), -5, crc16_init, crc16_poly, crc16_init},
+        {{"count_below_length"}, bytes_of("123456789abc"), 9, crc32_init, crc32_poly, 0x0376E6E7u},
+        {{"empty_file_is_all_ff_crc32"}, none, 51200, crc32_init, crc32_poly, oracle_crc32(padded(none, 51200))},
+        {{"empty_file_is_all_ff_crc16"}, none, 51200, crc16_init, crc16_poly, oracle_crc16(padded(none, 51200))},
+        {{"short_file_padded_crc32"}, hundred, 51200, crc32_init, crc32_poly, oracle_crc32(padded(hundred, 51200))},
+        {{"short_file_padded_crc16"}, hundred, 51200, crc16_init, crc16_poly, oracle_crc16(padded(hundred, 51200))},
     };
 }
 
@@ -56,8 +50,7 @@ TEST_P(ReferenceTable, GivesExpectedCrc) {
     EXPECT_EQ(result, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReferenceTable, ::testing::ValuesIn(reference_cases()),
-                         [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ReferenceTable, ::testing::ValuesIn(reference_cases()), case_name<ReferenceCase>);
 
 TEST(Reference, UnopenableFileLeavesResultAndSaysSo) {
     ScratchDir dir;

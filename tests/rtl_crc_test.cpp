@@ -10,11 +10,11 @@
 #include "sim_crc32.h"
 #include "verilated.h"
 #include "support/crc_oracle.h"
+#include "support/named_case.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
-
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 uint32_t rtl_crc(const std::vector<uint8_t>& bytes, uint32_t init, uint32_t poly) {
     return rtl_crc_calc(bytes.data(), bytes.size(), init, poly);
@@ -46,23 +46,20 @@ uint32_t reference_crc(const std::vector<uint8_t>& bytes, uint32_t init, uint32_
     return result;
 }
 
-struct RtlCase {
-    const char* name;
+struct RtlCase : NamedCase {
     std::vector<uint8_t> bytes;
     uint32_t init;
     uint32_t poly;
 };
 
-void PrintTo(const RtlCase& c, std::ostream* os) { *os << c.name; }
-
 std::vector<RtlCase> rtl_cases() {
     return {
-        {"empty", {}, crc32_init, crc32_poly},
-        {"one_byte_crc32", {0x80}, crc32_init, crc32_poly},
-        {"one_byte_crc16", {0x01}, crc16_init, crc16_poly},
-        {"random_crc32", random_bytes(crc_byte_limit, 61), crc32_init, crc32_poly},
-        {"random_crc16", random_bytes(crc_byte_limit, 62), crc16_init, crc16_poly},
-        {"other_parameters", random_bytes(999, 63), 0x0000FFFFu, 0x1EDC6F41u},
+        {{"empty"}, {}, crc32_init, crc32_poly},
+        {{"one_byte_crc32"}, {0x80}, crc32_init, crc32_poly},
+        {{"one_byte_crc16"}, {0x01}, crc16_init, crc16_poly},
+        {{"random_crc32"}, random_bytes(crc_byte_limit, 61), crc32_init, crc32_poly},
+        {{"random_crc16"}, random_bytes(crc_byte_limit, 62), crc16_init, crc16_poly},
+        {{"other_parameters"}, random_bytes(999, 63), 0x0000FFFFu, 0x1EDC6F41u},
     };
 }
 
@@ -75,12 +72,11 @@ TEST_P(RtlCrcTable, AgreesWithHandModelAndReference) {
     EXPECT_EQ(rtl, reference_crc(c.bytes, c.init, c.poly));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RtlCrcTable, ::testing::ValuesIn(rtl_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RtlCrcTable, ::testing::ValuesIn(rtl_cases()), case_name<RtlCase>);
 
 TEST(RtlCrc, CheckStringGivesPublishedValues) {
-    EXPECT_EQ(rtl_crc(bytes_of("123456789"), crc32_init, crc32_poly), 0x0376E6E7u);
-    EXPECT_EQ(rtl_crc(bytes_of("123456789"), crc16_init, crc16_poly), 0x29B10000u);
+    EXPECT_EQ(rtl_crc(check_bytes, crc32_init, crc32_poly), crc32_set.check);
+    EXPECT_EQ(rtl_crc(check_bytes, crc16_init, crc16_poly), crc16_set.check);
 }
 
 TEST(RtlCrc, EmptyInputGivesInit) { EXPECT_EQ(rtl_crc({}, 0x13572468u, crc32_poly), 0x13572468u); }

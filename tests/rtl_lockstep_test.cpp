@@ -13,24 +13,9 @@
 #include "lockstep.h"
 #include "rtl_engine.h"
 #include "sim_crc32.h"
-#include "support/crc_oracle.h"
-#include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
-
-struct ParameterSet {
-    const char* name;
-    uint32_t init;
-    uint32_t poly;
-    uint32_t (*oracle)(const std::vector<uint8_t>&);
-};
-
-void PrintTo(const ParameterSet& set, std::ostream* os) { *os << set.name; }
-
-const ParameterSet parameter_sets[] = {
-    {"crc32", crc32_init, crc32_poly, oracle_crc32},
-    {"crc16", crc16_init, crc16_poly, oracle_crc16},
-};
 
 class LockstepProtocol : public ::testing::TestWithParam<ParameterSet> {};
 
@@ -39,23 +24,25 @@ TEST_P(LockstepProtocol, RandomBytesThroughTheDriversProtocol) {
     const ParameterSet& set = GetParam();
     const std::vector<uint8_t> bytes = random_bytes(4096, 6);
     Lockstep pair;
-    engine_reset(pair);
-    const uint32_t result = engine_crc(pair, bytes.data(), bytes.size(), set.init, set.poly);
+    uint32_t counted = 0;
+    engine_reset(pair, counted);
+    const uint32_t result = engine_crc(pair, bytes.data(), bytes.size(), set.init, set.poly, counted);
     ASSERT_FALSE(pair.diverged()) << pair.difference();
     EXPECT_EQ(result, set.oracle(bytes));
     EXPECT_EQ(pair.evaluations(), 4u + 2u + 18u * bytes.size()) << "nine pulses a byte";
+    EXPECT_EQ(counted, pair.evaluations()) << "the protocol counts every evaluation it makes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, LockstepProtocol, ::testing::ValuesIn(parameter_sets),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, LockstepProtocol, ::testing::Values(crc32_set, crc16_set), case_name<ParameterSet>);
 
 // As the program runs: one reset, then both parameter sets in a row without a reset between them.
 TEST(Lockstep, BothParameterSetsInARowWithoutReset) {
-    const std::vector<uint8_t> check{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     Lockstep pair;
-    engine_reset(pair);
-    EXPECT_EQ(engine_crc(pair, check.data(), check.size(), crc32_init, crc32_poly), 0x0376E6E7u);
-    EXPECT_EQ(engine_crc(pair, check.data(), check.size(), crc16_init, crc16_poly), 0x29B10000u);
+    uint32_t time = 0;
+    engine_reset(pair, time);
+    const std::vector<uint8_t>& check = check_bytes;
+    EXPECT_EQ(engine_crc(pair, check.data(), check.size(), crc32_init, crc32_poly, time), crc32_set.check);
+    EXPECT_EQ(engine_crc(pair, check.data(), check.size(), crc16_init, crc16_poly, time), crc16_set.check);
     EXPECT_FALSE(pair.diverged()) << pair.difference();
 }
 

@@ -17,12 +17,13 @@
 #include "support/crc_oracle.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
-const std::vector<uint8_t> crc32_header{0x04, 0xC1, 0x1D, 0xB7, 0xFF, 0xFF, 0xFF, 0xFF};
+const std::vector<uint8_t> crc32_header(crc32_set.header.begin(), crc32_set.header.end());
 
 // The program's side of one exchange, with a pause after each part of the data.
 uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered) {

@@ -15,6 +15,7 @@
 #include "support/expected_output.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 #include "support/wine.h"
 
 namespace {

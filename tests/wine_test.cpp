@@ -19,7 +19,9 @@
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/pty.h"
+#include "support/named_case.h"
 #include "support/scratch.h"
+#include "support/test_data.h"
 #include "support/wine.h"
 
 namespace {
@@ -34,8 +36,7 @@ const char* const cant_write = "Can't write COM port\n";
 const char* const cant_read = "Can't read FPGA result\n";
 const char* const cant_open = "Can't open COM port\n";
 
-struct Case {
-    const char* name;
+struct Case : NamedCase {
     std::optional<std::vector<uint8_t>> data;  // no data file at all when empty
     const char* arguments;
     Line line;
@@ -47,22 +48,19 @@ struct Case {
     const char* line_saw;  // what reached a line of the test's own in one run
 };
 
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 // A run against a working board.
 Case good_board(const char* name, std::optional<std::vector<uint8_t>> data, const char* arguments = "") {
-    return {name, std::move(data), arguments, Line::board, "none", "", "", 0, 2, ""};
+    return {{name}, std::move(data), arguments, Line::board, "none", "", "", 0, 2, ""};
 }
 
 // A board with a fault, on a data file of the byte limit.
 Case faulty_board(const char* name, const char* fault, const char* failure, uint32_t flipped = 0) {
-    return {name, random_bytes(51200, 31), "", Line::board, fault, failure, failure, flipped, 2, ""};
+    return {{name}, random_bytes(51200, 31), "", Line::board, fault, failure, failure, flipped, 2, ""};
 }
 
 // A line of the test's own, on a data file of the byte limit.
 Case test_line(const char* name, Line line, const char* crc32_failure, const char* crc16_failure, const char* saw) {
-    return {name, random_bytes(51200, 31), "", line, "", crc32_failure, crc16_failure, 0, 0, saw};
+    return {{name}, random_bytes(51200, 31), "", line, "", crc32_failure, crc16_failure, 0, 0, saw};
 }
 
 std::vector<Case> cases() {
@@ -72,7 +70,7 @@ std::vector<Case> cases() {
         good_board("LongRandomFile", random_bytes(51200 + 4096, 2026)),
         good_board("ExactlyTheByteLimit", random_bytes(51200, 11)),
         good_board("ShortFile", random_bytes(100, 7)),
-        good_board("CheckString", std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}),
+        good_board("CheckString", check_bytes),
         good_board("EmptyFile", std::vector<uint8_t>{}),
         good_board("WithArguments", random_bytes(51200, 9), " --help other.bin"),
         no_data_file,
@@ -160,15 +158,6 @@ class LineUnderTest {
     std::vector<uint8_t> received_;
 };
 
-std::string expected_output(const Case& c) {
-    if (!c.data) return "Can't open in file\n";
-    const Pair model = oracle_pair(as_modelled(*c.data));
-    const Pair reference = oracle_pair(as_sent(*c.data));
-    const Pair fpga{*c.crc32_failure ? reference.crc32 : reference.crc32 ^ c.flipped,
-                    *c.crc16_failure ? reference.crc16 : reference.crc16 ^ c.flipped};
-    return model_stage(model) + reference_stage(reference) + fpga_stage(fpga, c.crc32_failure, c.crc16_failure);
-}
-
 class WindowsBuild : public testing::TestWithParam<Case> {};
 
 TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
@@ -184,7 +173,7 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
                                                  std::string(c.arguments));
         linux_seen = line.seen();
     }
-    ASSERT_EQ(linux_run.output, expected_output(c));
+    ASSERT_EQ(linux_run.output, expected_run(c.data, c.crc32_failure, c.crc16_failure, c.flipped));
     ASSERT_EQ(linux_run.status, c.data ? 0 : 255);
 
     const WindowsDataFile data(c.data);
@@ -207,7 +196,6 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(UnderWine, WindowsBuild, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(UnderWine, WindowsBuild, testing::ValuesIn(cases()), case_name<Case>);
 
 }  // namespace

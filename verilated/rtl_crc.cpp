@@ -7,6 +7,7 @@
 uint32_t rtl_crc_calc(const uint8_t* bytes, size_t count, uint32_t init, uint32_t poly) {
     // An engine of its own keeps every call independent of the program's other models.
     RtlEngine engine;
-    engine_reset(engine.model());
-    return engine_crc(engine.model(), bytes, count, init, poly);
+    uint32_t evaluations = 0;
+    engine_reset(engine.model(), evaluations);
+    return engine_crc(engine.model(), bytes, count, init, poly, evaluations);
 }

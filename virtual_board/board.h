@@ -5,16 +5,7 @@
 #include <chrono>
 
 #include "board_line.h"
-
-// Faults the board can show, for tests of the test bench's failure handling.
-enum class Fault {
-    none,
-    mute,          // never answers
-    short_answer,  // sends only the first 2 result bytes
-    junk,          // sends 4 junk bytes as soon as the header is in, while the data still arrive
-    flip,          // flips bit 16 of the result, the lowest bit both reports show
-    hangup,        // hangs up the line after 1,000 data bytes
-};
+#include "faults.h"
 
 struct BoardOptions {
     Fault fault = Fault::none;

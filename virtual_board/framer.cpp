@@ -1,55 +1,27 @@
-// Framing of the exchanges: header and data between breaks, and the marks of a line read with PARMRK.
+// Framing of the exchanges: the header between breaks, and the data going into the engine as they come.
 #include "framer.h"
 
-namespace {
-
-uint32_t big_endian(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
-}  // namespace
-
 bool Framer::add(uint8_t byte) {
-    bytes_.push_back(byte);
-    return bytes_.size() == 8;
+    if (header_bytes_ < wire_header_size) {
+        header_[header_bytes_++] = byte;
+        if (header_bytes_ < wire_header_size) return false;
+        engine_.start(header_poly(header_), header_init(header_));
+        return true;
+    }
+    engine_.feed(byte);
+    ++data_count_;
+    return false;
 }
 
-std::optional<Frame> Framer::end(size_t* dropped) {
-    std::optional<Frame> frame;
+std::optional<Exchange> Framer::end(size_t* dropped) {
+    std::optional<Exchange> exchange;
     *dropped = 0;
-    if (bytes_.size() >= 8) {
-        frame.emplace();
-        for (int i = 0; i < 8; ++i) frame->header[i] = bytes_[i];
-        frame->poly = big_endian(bytes_.data());
-        frame->init = big_endian(bytes_.data() + 4);
-        frame->data.assign(bytes_.begin() + 8, bytes_.end());
+    if (header_bytes_ == wire_header_size) {
+        exchange = Exchange{header_, data_count_, engine_.crc()};
     } else {
-        *dropped = bytes_.size();
+        *dropped = header_bytes_;
     }
-    bytes_.clear();
-    return frame;
-}
-
-MarkedLine::Item MarkedLine::feed(uint8_t raw, uint8_t* byte) {
-    switch (marked_) {
-        case 0:
-            if (raw == 0xFF) {
-                marked_ = 1;
-                return Item::none;
-            }
-            *byte = raw;
-            return Item::byte;
-        case 1:
-            if (raw == 0x00) {
-                marked_ = 2;
-                return Item::none;
-            }
-            marked_ = 0;
-            *byte = raw;  // FF FF: an escaped FF
-            return Item::byte;
-        default:
-            marked_ = 0;
-            return raw == 0x00 ? Item::line_break : Item::none;
-    }
+    header_bytes_ = 0;
+    data_count_ = 0;
+    return exchange;
 }

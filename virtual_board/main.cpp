@@ -31,21 +31,6 @@ void end_on_signal(int) {
     _exit(0);
 }
 
-bool parse_fault(const char* name, Fault* fault) {
-    static const struct {
-        const char* name;
-        Fault fault;
-    } faults[] = {{"none", Fault::none},   {"mute", Fault::mute}, {"short", Fault::short_answer},
-                  {"junk", Fault::junk},   {"flip", Fault::flip}, {"hangup", Fault::hangup}};
-    for (const auto& f : faults) {
-        if (strcmp(name, f.name) == 0) {
-            *fault = f.fault;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool parse_silence(const char* text, std::chrono::milliseconds* silence) {
     char* end = nullptr;
     const long ms = strtol(text, &end, 10);

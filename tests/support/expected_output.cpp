@@ -56,3 +56,13 @@ std::string fpga_stage(Pair fpga, const std::string& crc32_failure, const std::s
 std::string complete_run(Pair model, Pair reference, Pair fpga) {
     return model_stage(model) + reference_stage(reference) + fpga_stage(fpga);
 }
+
+std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const std::string& crc32_failure,
+                         const std::string& crc16_failure, uint32_t flipped) {
+    if (!data) return "Can't open in file\n";
+    const Pair model = oracle_pair(as_modelled(*data));
+    const Pair reference = oracle_pair(as_sent(*data));
+    const Pair fpga{crc32_failure.empty() ? reference.crc32 ^ flipped : reference.crc32,
+                    crc16_failure.empty() ? reference.crc16 ^ flipped : reference.crc16};
+    return model_stage(model) + reference_stage(reference) + fpga_stage(fpga, crc32_failure, crc16_failure);
+}

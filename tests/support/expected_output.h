@@ -3,6 +3,7 @@
 #define TESTS_EXPECTED_OUTPUT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,11 @@ std::string reference_stage(Pair reference);
 std::string fpga_stage(Pair fpga, const std::string& failure = "");
 std::string fpga_stage(Pair fpga, const std::string& crc32_failure, const std::string& crc16_failure);
 std::string complete_run(Pair model, Pair reference, Pair fpga);
+
+// A whole run's output on a data file holding data (none: no data file), with the oracle's values: each
+// FPGA computation gives its failure line (and the reference's value stays) or the reference's value with
+// the bits flipped that the board flips.
+std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const std::string& crc32_failure,
+                         const std::string& crc16_failure, uint32_t flipped);
 
 #endif  // TESTS_EXPECTED_OUTPUT_H_

@@ -5,15 +5,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <random>
 #include <stdexcept>
-
-std::vector<uint8_t> random_bytes(size_t count, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(count);
-    for (auto& b : bytes) b = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 FILE* stream_of(const std::vector<uint8_t>& bytes) {
     FILE* f = tmpfile();

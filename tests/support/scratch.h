@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// Deterministic pseudo-random bytes, so that a failure can be replayed.
-std::vector<uint8_t> random_bytes(size_t count, uint32_t seed);
-
 // A stream of the standard I/O library holding bytes, positioned at its start.
 FILE* stream_of(const std::vector<uint8_t>& bytes);
 

@@ -1,0 +1,87 @@
+// The serial layer's policy, written once over each line's primitives: time-outs, the break, the causes.
+#include "com_port.h"
+
+#include <string>
+
+#include "com_port_line.h"
+#include "interruption.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds line_timeout{com_timeout_ms};
+constexpr std::chrono::milliseconds break_step{100};
+
+std::string last_error;
+
+long elapsed_ms(com_clock::time_point since) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(com_clock::now() - since).count());
+}
+
+// A transfer that ended short without a failure of the line: it ran out of time, or was interrupted.
+void record_shortfall(const com_port& port, const char* what, int done, int count, com_clock::time_point start) {
+    if (interruption_requested()) {
+        com_record_failure(port.where() + ": interrupted");
+        return;
+    }
+    com_record_failure(port.where() + ": " + what + " " + std::to_string(done) + " of " + std::to_string(count) +
+                       " bytes in " + std::to_string(elapsed_ms(start)) + " ms");
+}
+
+}  // namespace
+
+void com_record_failure(const std::string& cause) { last_error = cause; }
+
+const char* com_last_error() { return last_error.c_str(); }
+
+com_handle com_open(const char* port_name, int baud) {
+    if (port_name == nullptr) {
+        com_record_failure("no port named");
+        return nullptr;
+    }
+    return com_open_system_port(port_name, baud).release();
+}
+
+int com_write(com_handle handle, const void* buffer, int count) {
+    if (handle == nullptr) return -1;
+    if (count <= 0) return 0;
+    const auto start = com_clock::now();
+    const int done = handle->write(static_cast<const unsigned char*>(buffer), count, start + line_timeout);
+    if (done < 0) return 0;
+    if (done < count) record_shortfall(*handle, "the line took", done, count, start);
+    return done;
+}
+
+int com_read(com_handle handle, void* buffer, int count) {
+    if (handle == nullptr) return -1;
+    if (count <= 0) return 0;
+    const auto start = com_clock::now();
+    const int done = handle->read(static_cast<unsigned char*>(buffer), count, start + line_timeout);
+    if (done < 0) return 0;
+    if (done < count) record_shortfall(*handle, "received", done, count, start);
+    return done;
+}
+
+bool com_close(com_handle handle) {
+    if (handle == nullptr) return false;
+    const bool closed = handle->close();
+    delete handle;
+    return closed;
+}
+
+bool com_send_break(com_handle handle) {
+    if (handle == nullptr) return false;
+    if (!handle->drain(com_clock::now() + line_timeout)) return false;
+    bool quiet = interruptible_pause(break_step);
+    if (quiet) {
+        // The results of setting and clearing the break are not checked: a line without breaks (a
+        // pseudo-terminal) still frames the exchange by the quiet around it.
+        handle->set_break(true);
+        quiet = interruptible_pause(break_step);
+        handle->set_break(false);  // lifted even when interrupted, so that the line is left usable
+    }
+    if (quiet) quiet = interruptible_pause(break_step);
+    if (!quiet) com_record_failure(handle->where() + ": interrupted");
+    return quiet;
+}
+
+bool com_clear_receive_buffer(com_handle handle) { return handle != nullptr && handle->purge_input(); }

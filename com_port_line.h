@@ -1,0 +1,40 @@
+// What each kind of line gives the serial layer: the few primitives that its policy is written over.
+#ifndef COM_PORT_LINE_H_
+#define COM_PORT_LINE_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+using com_clock = std::chrono::steady_clock;
+
+// One open line. Every wait ends at its deadline or as soon as the run is interrupted.
+struct com_port {
+    virtual ~com_port() = default;
+
+    // The device or address behind the port, which every cause of failure names.
+    virtual const std::string& where() const = 0;
+
+    // Move up to count bytes, waiting for the line until deadline at the latest. Return how many moved
+    // (fewer when the deadline passed or the run was interrupted), or -1 when the line failed, with the
+    // cause recorded.
+    virtual int write(const unsigned char* bytes, int count, com_clock::time_point deadline) = 0;
+    virtual int read(unsigned char* bytes, int count, com_clock::time_point deadline) = 0;
+
+    // Waits until the bytes written so far have left the machine, but not past deadline.
+    virtual bool drain(com_clock::time_point deadline) = 0;
+    virtual bool set_break(bool on) = 0;
+    virtual bool purge_input() = 0;
+
+    // Gives the line back as it was found; the object is destroyed right after.
+    virtual bool close() = 0;
+};
+
+// Opens port_name as this system names its ports (one definition per operating system). Returns null,
+// with the cause recorded, on failure.
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud);
+
+// Keeps the cause of a failure for com_last_error.
+void com_record_failure(const std::string& cause);
+
+#endif  // COM_PORT_LINE_H_

@@ -1,0 +1,71 @@
+// The faults the board can show: what each does to the answer, to the line and to the log.
+#include "faults.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "wire_format.h"
+
+namespace {
+
+constexpr size_t hangup_after = 1000;
+
+std::string hex32(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+}  // namespace
+
+bool parse_fault(const char* name, Fault* fault) {
+    static const struct {
+        const char* name;
+        Fault fault;
+    } faults[] = {{"none", Fault::none}, {"mute", Fault::mute}, {"short", Fault::short_answer},
+                  {"junk", Fault::junk}, {"flip", Fault::flip}, {"hangup", Fault::hangup}};
+    for (const auto& f : faults) {
+        if (strcmp(name, f.name) == 0) {
+            *fault = f.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+Answer answer_for(uint32_t crc, Fault fault) {
+    Answer answer;
+    uint32_t sent = crc;
+    size_t count = wire_result_size;
+    switch (fault) {
+        case Fault::mute:
+            count = 0;
+            answer.note = ", not sent";
+            break;
+        case Fault::short_answer:
+            count = 2;
+            answer.note = ", only its first 2 bytes sent";
+            break;
+        case Fault::flip:
+            sent ^= 1u << 16;
+            answer.note = ", sent as " + hex32(sent) + " with bit 16 flipped";
+            break;
+        case Fault::junk:
+            answer.note = ", after junk DE AD BE EF during the data";
+            break;
+        case Fault::none:
+        case Fault::hangup:
+            break;
+    }
+    uint8_t bytes[wire_result_size];
+    put_big_endian(sent, bytes);
+    answer.bytes.assign(bytes, bytes + count);
+    return answer;
+}
+
+std::vector<uint8_t> after_header(Fault fault) {
+    if (fault != Fault::junk) return {};
+    return {0xDE, 0xAD, 0xBE, 0xEF};
+}
+
+bool hangs_up(Fault fault, size_t data_count) { return fault == Fault::hangup && data_count == hangup_after; }

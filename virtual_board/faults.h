@@ -1,0 +1,35 @@
+// The faults the board can show on purpose, for tests of the test bench's failure handling.
+#ifndef VIRTUAL_BOARD_FAULTS_H_
+#define VIRTUAL_BOARD_FAULTS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Fault {
+    none,
+    mute,          // never answers
+    short_answer,  // sends only the first 2 result bytes
+    junk,          // sends 4 junk bytes as soon as the header is in, while the data still arrive
+    flip,          // flips bit 16 of the result, the lowest bit both reports show
+    hangup,        // hangs up the line after 1,000 data bytes
+};
+
+// The fault named name ("none", "mute", "short", "junk", "flip", "hangup"); false for any other name.
+bool parse_fault(const char* name, Fault* fault);
+
+// What the board sends for a result under a fault, and the words its log adds for it.
+struct Answer {
+    std::vector<uint8_t> bytes;
+    std::string note;
+};
+Answer answer_for(uint32_t crc, Fault fault);
+
+// Bytes the board sends as soon as a header is in (none but for the junk fault).
+std::vector<uint8_t> after_header(Fault fault);
+
+// Whether the board hangs up now, with data_count data bytes of the exchange in.
+bool hangs_up(Fault fault, size_t data_count);
+
+#endif  // VIRTUAL_BOARD_FAULTS_H_

@@ -1,0 +1,42 @@
+// What comes off the board's line: data bytes and breaks, real ones or the quiet spans that stand for them.
+#ifndef VIRTUAL_BOARD_LINE_READER_H_
+#define VIRTUAL_BOARD_LINE_READER_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "board_line.h"
+#include "marked_line.h"
+
+struct LineEvent {
+    enum class Kind { byte, line_break, line_failed };
+    Kind kind;
+    uint8_t byte;  // for a byte
+};
+
+class LineReader {
+  public:
+    // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal).
+    LineReader(const BoardLine& line, std::chrono::milliseconds silence) : line_(line), silence_(silence) {}
+
+    // Waits for the next event. A quiet line counts as a break only while an exchange is open, that is while
+    // bytes came since the last break; otherwise the wait for a byte has no end.
+    LineEvent next(bool exchange_open);
+
+  private:
+    // Reads what the line holds, waiting until it holds something or the quiet span is over. False when the
+    // line failed; a quiet span leaves the buffer empty.
+    bool fill(bool exchange_open);
+
+    const BoardLine& line_;
+    const std::chrono::milliseconds silence_;
+    std::chrono::steady_clock::time_point last_byte_ = std::chrono::steady_clock::now();
+    MarkedLine marks_;
+    uint8_t chunk_[4096];
+    ssize_t length_ = 0;
+    ssize_t next_ = 0;
+};
+
+#endif  // VIRTUAL_BOARD_LINE_READER_H_

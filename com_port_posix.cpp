@@ -15,6 +15,7 @@
 
 #include "com_port_line.h"
 #include "posix_wait.h"
+#include "terminal_users.h"
 
 namespace {
 
@@ -73,19 +74,27 @@ class DevicePort final : public com_port {
 
     const std::string& where() const override { return path_; }
 
-    // A terminal that no other program holds, kept for us alone.
+    // A free serial line, kept for us alone: not someone's terminal or the console, not held by another
+    // program through a lock or the exclusive flag (which root would pass by otherwise).
     bool take() {
         if (!isatty(fd_)) return fail("not a terminal");
+        const std::string in_use = terminal_in_use(fd_);
+        if (!in_use.empty()) return fail(in_use);
         if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             return fail(errno == EWOULDBLOCK ? "held by another program" : strerror(errno));
         }
-        ioctl(fd_, TIOCEXCL);  // keeps out other openers that do not lock; root passes anyway
+        int exclusive = 0;
+        if (ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+            return fail("held by another program (in exclusive use)");
+        }
+        set_exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
         return true;
     }
 
     bool configure(speed_t speed) {
-        termios line;
-        if (tcgetattr(fd_, &line) != 0) return fail_system("cannot read the line settings");
+        if (tcgetattr(fd_, &original_) != 0) return fail_system("cannot read the line settings");
+        have_original_ = true;
+        termios line = original_;
         // Raw bytes both ways: XON/XOFF would swallow 11 and 13 in a result, CR/LF translation would change
         // data bytes, and input processing would hold them back.
         line.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INPCK | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -100,45 +109,23 @@ class DevicePort final : public com_port {
             return fail_system("cannot set the speed");
         }
         if (tcsetattr(fd_, TCSANOW, &line) != 0) return fail_system("cannot apply the line settings");
-
-        const int flags = fcntl(fd_, F_GETFL);
-        if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail_system("cannot set blocking mode");
         int dtr = TIOCM_DTR;
         ioctl(fd_, TIOCMBIS, &dtr);  // a line without modem lines, such as a pseudo-terminal, is no error
         return true;
     }
 
+    // The descriptor never blocks: a byte the line takes at once costs one system call, and only a line
+    // that takes nothing waits, in poll, to the deadline.
     int write(const unsigned char* bytes, int count, com_clock::time_point deadline) override {
-        int done = 0;
-        while (done < count) {
-            const WaitEnd waited = wait_for_descriptor(fd_, POLLOUT, deadline);
-            if (waited == WaitEnd::failed) return transfer_failed("cannot wait for the line");
-            if (waited != WaitEnd::ready) break;
-            // One byte at a time: a ready line has room for at least one, so a write never blocks.
-            const ssize_t n = ::write(fd_, bytes + done, 1);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) return transfer_failed("cannot write");
-            done += static_cast<int>(n);
-        }
-        return done;
+        return transfer(count, deadline, POLLOUT, "cannot write", [&](int done) {
+            return ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+        });
     }
 
     int read(unsigned char* bytes, int count, com_clock::time_point deadline) override {
-        int done = 0;
-        while (done < count) {
-            const WaitEnd waited = wait_for_descriptor(fd_, POLLIN, deadline);
-            if (waited == WaitEnd::failed) return transfer_failed("cannot wait for the line");
-            if (waited != WaitEnd::ready) break;
-            const ssize_t n = ::read(fd_, bytes + done, static_cast<size_t>(count - done));
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n == 0) {
-                fail("the line hung up");
-                return -1;
-            }
-            if (n < 0) return transfer_failed("cannot read");
-            done += static_cast<int>(n);
-        }
-        return done;
+        return transfer(count, deadline, POLLIN, "cannot read", [&](int done) {
+            return ::read(fd_, bytes + done, static_cast<size_t>(count - done));
+        });
     }
 
     // tcdrain alone would wait for ever on a CTS that never rises, so the queue is watched to a deadline.
@@ -178,15 +165,42 @@ class DevicePort final : public com_port {
         com_record_failure(system_cause(path_, doing));
         return false;
     }
-    int transfer_failed(const char* doing) {
-        fail_system(doing);
-        return -1;
+
+    // Moves bytes until count moved, the deadline passed or the run was interrupted: the move first, and a
+    // wait only when the line is not ready.
+    template <class Move>
+    int transfer(int count, com_clock::time_point deadline, short events, const char* doing, Move move) {
+        int done = 0;
+        while (done < count) {
+            const ssize_t n = move(done);
+            if (n > 0) {
+                done += static_cast<int>(n);
+                continue;
+            }
+            if (n == 0) {
+                fail("the line hung up");
+                return -1;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) {
+                fail_system(doing);
+                return -1;
+            }
+            const WaitEnd waited = wait_for_descriptor(fd_, events, deadline);
+            if (waited == WaitEnd::failed) {
+                fail_system("cannot wait for the line");
+                return -1;
+            }
+            if (waited != WaitEnd::ready) break;
+        }
+        return done;
     }
 
-    // Gives up the exclusive use that TIOCEXCL took (the virtual board keeps its own descriptor of the line
-    // open, so the flag would otherwise outlive us), then closes.
+    // Leaves the line as it was found: its settings, and the exclusive flag cleared only if this port set it
+    // (the virtual board keeps its own descriptor of the line open, so the flag would otherwise outlive us).
     bool release() {
-        ioctl(fd_, TIOCNXCL);
+        if (have_original_) tcsetattr(fd_, TCSANOW, &original_);
+        if (set_exclusive_) ioctl(fd_, TIOCNXCL);
         const bool closed = ::close(fd_) == 0;
         fd_ = -1;
         return closed;
@@ -194,6 +208,9 @@ class DevicePort final : public com_port {
 
     int fd_;
     std::string path_;
+    termios original_{};
+    bool have_original_ = false;
+    bool set_exclusive_ = false;
 };
 
 }  // namespace
@@ -209,7 +226,7 @@ std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) 
         com_record_failure(std::string(path) + ": no such speed: " + std::to_string(baud));
         return nullptr;
     }
-    // O_NONBLOCK so that the open itself never waits for a carrier.
+    // O_NONBLOCK so that the open itself never waits for a carrier, and no read or write waits but in poll.
     const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         com_record_failure(system_cause(path, "cannot open"));

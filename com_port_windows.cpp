@@ -75,31 +75,15 @@ class WindowsPort final : public com_port {
     const std::string& where() const override { return path_; }
 
     int write(const unsigned char* bytes, int count, com_clock::time_point deadline) override {
-        int done = 0;
-        while (done < count && !interruption_requested()) {
-            DWORD written = 0;
-            if (!WriteFile(handle_, bytes + done, static_cast<DWORD>(count - done), &written, nullptr)) {
-                com_record_failure(system_cause(path_, "cannot write"));
-                return -1;
-            }
-            done += static_cast<int>(written);
-            if (done < count && com_clock::now() >= deadline) break;
-        }
-        return done;
+        return transfer(count, deadline, "cannot write", [&](int done, DWORD* moved) {
+            return WriteFile(handle_, bytes + done, static_cast<DWORD>(count - done), moved, nullptr);
+        });
     }
 
     int read(unsigned char* bytes, int count, com_clock::time_point deadline) override {
-        int done = 0;
-        while (done < count && !interruption_requested()) {
-            DWORD received = 0;
-            if (!ReadFile(handle_, bytes + done, static_cast<DWORD>(count - done), &received, nullptr)) {
-                com_record_failure(system_cause(path_, "cannot read"));
-                return -1;
-            }
-            done += static_cast<int>(received);
-            if (done < count && com_clock::now() >= deadline) break;
-        }
-        return done;
+        return transfer(count, deadline, "cannot read", [&](int done, DWORD* moved) {
+            return ReadFile(handle_, bytes + done, static_cast<DWORD>(count - done), moved, nullptr);
+        });
     }
 
     // A synchronous write returns only when the driver has sent its bytes or timed out, so no output is
@@ -121,6 +105,23 @@ class WindowsPort final : public com_port {
     }
 
   private:
+    // Repeats a read or a write, each returning after wait_step_ms at most, until count bytes moved, the
+    // deadline passed or the run was interrupted.
+    template <class Move>
+    int transfer(int count, com_clock::time_point deadline, const char* doing, Move move) {
+        int done = 0;
+        while (done < count && !interruption_requested()) {
+            DWORD moved = 0;
+            if (!move(done, &moved)) {
+                com_record_failure(system_cause(path_, doing));
+                return -1;
+            }
+            done += static_cast<int>(moved);
+            if (done < count && com_clock::now() >= deadline) break;
+        }
+        return done;
+    }
+
     HANDLE handle_;
     std::string path_;
 };

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 
-void cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    FILE* in = fopen(path, "rb");
+#include "data_file.h"
+#include "failure_report.h"
+
+bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
+    FILE* in = data_file_open(path);
     if (in == nullptr) {
-        puts("Can't open data file");
-        return;
+        report_failure("Can't open data file", data_file_error());
+        return false;
     }
     uint32_t h = init;
     for (int n = 0; n < count; ++n) {
@@ -19,4 +22,5 @@ void cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uin
     }
     *result = h;
     fclose(in);
+    return true;
 }

@@ -1,8 +1,17 @@
-// Where the test bench finds its data file on this system.
+// Where the test bench finds its data file on this system, and how it opens it.
 #ifndef DATA_FILE_H_
 #define DATA_FILE_H_
 
+#include <cstdio>
+
 // The fixed path of the data file; nothing at run time changes it.
 const char* data_file_path();
+
+// Opens path for reading ("rb"), refusing what would not read as the bytes of a file: a directory, and
+// anything that could block the run for ever (a FIFO, a socket, a terminal with nothing to read); devices
+// that always give bytes at once, such as /dev/zero, are fine. Returns null on failure, with its cause
+// (path and reason) in data_file_error(). The file is never written.
+FILE* data_file_open(const char* path);
+const char* data_file_error();
 
 #endif  // DATA_FILE_H_

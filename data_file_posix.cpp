@@ -1,4 +1,61 @@
-// Data file location on systems without drive letters: the working directory.
+// The data file on systems without drive letters: in the working directory, opened only if it reads as a file.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "data_file.h"
 
+namespace {
+
+std::string last_error;
+
+FILE* refuse(const char* path, const std::string& reason) {
+    last_error = std::string(path) + ": " + reason;
+    return nullptr;
+}
+
+// Whether a read on fd would return at once rather than wait for someone to write.
+bool readable_now(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return poll(&entry, 1, 0) == 1 && (entry.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+}  // namespace
+
 const char* data_file_path() { return "rand10mb.bin"; }
+
+const char* data_file_error() { return last_error.c_str(); }
+
+FILE* data_file_open(const char* path) {
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse(path, strerror(errno));
+    struct stat file;
+    std::string reason;
+    if (fstat(fd, &file) != 0) {
+        reason = strerror(errno);
+    } else if (S_ISDIR(file.st_mode)) {
+        reason = strerror(EISDIR);
+    } else if (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
+        reason = "a FIFO or socket, not a file";
+    } else if (S_ISCHR(file.st_mode) && !readable_now(fd)) {
+        reason = "a device that has nothing to read";
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        reason = strerror(errno);
+    }
+    if (!reason.empty()) {
+        close(fd);
+        return refuse(path, reason);
+    }
+    FILE* stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        close(fd);
+        return refuse(path, strerror(errno));
+    }
+    return stream;
+}

@@ -1,4 +1,22 @@
-// Data file location on Windows: the root of drive C.
+// The data file on Windows: at the root of drive C, opened by the C runtime, which refuses a directory.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "data_file.h"
 
+namespace {
+
+std::string last_error;
+
+}  // namespace
+
 const char* data_file_path() { return "c:\\rand10mb.bin"; }
+
+const char* data_file_error() { return last_error.c_str(); }
+
+FILE* data_file_open(const char* path) {
+    FILE* stream = fopen(path, "rb");
+    if (stream == nullptr) last_error = std::string(path) + ": " + strerror(errno);
+    return stream;
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,7 +77,7 @@ TEST_F(ComPortTest, OpenSetsTheLineAsTheOtherSideSeesIt) {
     const int fd = slave_descriptor(pty.slave_path());
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "a child process would inherit the port";
-    EXPECT_FALSE(fcntl(fd, F_GETFL) & O_NONBLOCK);
+    EXPECT_TRUE(fcntl(fd, F_GETFL) & O_NONBLOCK) << "reads and writes must wait in poll, to their deadline";
     EXPECT_TRUE(com_close(port));
     EXPECT_EQ(slave_descriptor(pty.slave_path()), -1);
 }
@@ -197,7 +199,7 @@ TEST(ComPortHandles, NullHandleFailsAtOnce) {
     EXPECT_LT(elapsed_ms(start), com_timeout_ms);
 }
 
-// Runs com_open in a child process that holds the port until the returned descriptor is closed.
+// Runs com_open in a child process that holds the port until the returned descriptor is closed, then closes it.
 pid_t hold_port_in_child(int* release) {
     int opened[2], done[2];
     if (pipe(opened) != 0 || pipe(done) != 0) return -1;
@@ -210,6 +212,7 @@ pid_t hold_port_in_child(int* release) {
         if (write(opened[1], &answer, 1) != 1) _exit(1);
         char ignored;
         if (read(done[0], &ignored, 1) < 0) _exit(1);
+        com_close(port);
         _exit(0);
     }
     close(opened[1]);
@@ -300,6 +303,108 @@ TEST_F(ComPortTest, BaudRateWithoutASystemSpeedGivesNull) {
     const int descriptors = open_descriptor_count();
     EXPECT_EQ(com_open("COM1", 12345), nullptr);
     EXPECT_EQ(open_descriptor_count(), descriptors);
+}
+
+// The terminal settings and exclusive flag of the line, as another program sees them.
+struct LineState {
+    termios settings;
+    int exclusive;
+    bool operator==(const LineState& other) const {
+        return exclusive == other.exclusive && settings.c_iflag == other.settings.c_iflag &&
+               settings.c_oflag == other.settings.c_oflag && settings.c_cflag == other.settings.c_cflag &&
+               settings.c_lflag == other.settings.c_lflag && cfgetospeed(&settings) == cfgetospeed(&other.settings);
+    }
+};
+
+LineState line_state(int fd) {
+    LineState state{};
+    tcgetattr(fd, &state.settings);
+    ioctl(fd, TIOCGEXCL, &state.exclusive);
+    return state;
+}
+
+TEST_F(ComPortTest, CloseLeavesTheLineAsItWasFound) {
+    const int watcher = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const LineState before = line_state(watcher);
+    const com_handle port = com_open("COM1", 115200);
+    ASSERT_NE(port, nullptr);
+    EXPECT_FALSE(line_state(watcher) == before) << "the port was not set up at all";
+    EXPECT_EQ(line_state(watcher).exclusive, 1);
+    EXPECT_TRUE(com_close(port));
+    EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    close(watcher);
+}
+
+// Root passes TIOCEXCL when it opens a device, so the flag is checked as well: a line that another program
+// keeps for itself is refused, and its flag is left alone.
+TEST_F(ComPortTest, LineInExclusiveUseByAnotherProgramIsRefusedAndKeepsItsFlag) {
+    const int other = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
+    const LineState before = line_state(other);
+    const int descriptors = open_descriptor_count();
+    EXPECT_EQ(com_open("COM1", 115200), nullptr);
+    EXPECT_EQ(com_last_error(), pty.slave_path() + ": held by another program (in exclusive use)");
+    EXPECT_EQ(open_descriptor_count(), descriptors);
+    EXPECT_TRUE(line_state(other) == before) << "the other program's line was changed";
+    ioctl(other, TIOCNXCL);
+    close(other);
+}
+
+// Runs com_open in a child process whose controlling terminal is the pseudo-terminal's slave, as a shell's
+// is; returns its exit status: 0 when com_open refused the line with the expected cause.
+int open_from_a_session_on(const std::string& slave, const char* port_env) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int terminal = open(slave.c_str(), O_RDWR);  // the first terminal a session leader opens is its own
+        if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
+        setenv("SIM_CRC32_PORT", port_env, 1);
+        const com_handle port = com_open("COM1", 115200);
+        if (port != nullptr) _exit(1);
+        _exit(std::string(com_last_error()).find("it is this program's own terminal") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ComPortTest, OwnControllingTerminalIsRefusedAlsoAsDevTty) {
+    EXPECT_EQ(open_from_a_session_on(pty.slave_path(), pty.slave_path().c_str()), 0);
+    EXPECT_EQ(open_from_a_session_on(pty.slave_path(), "/dev/tty"), 0);
+}
+
+// A terminal in use by another process, such as a new shell on a pseudo-terminal that a dead board's link
+// still names, is refused: its user's screen must not get the data.
+TEST_F(ComPortTest, AnotherProcesssTerminalIsRefused) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t shell = fork();
+    if (shell == 0) {
+        setsid();
+        const int terminal = open(pty.slave_path().c_str(), O_RDWR);
+        if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
+        close(ready[0]);
+        if (write(ready[1], "y", 1) != 1) _exit(3);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(com_open("COM1", 115200), nullptr);
+    const std::string cause = pty.slave_path() + ": it is the terminal of process " + std::to_string(shell) + " (";
+    EXPECT_EQ(std::string(com_last_error()).rfind(cause, 0), 0u) << com_last_error();
+    kill(shell, SIGKILL);
+    waitpid(shell, nullptr, 0);
+}
+
+TEST(ComPortConsole, SystemConsoleIsRefused) {
+    ScopedEnv port("SIM_CRC32_PORT", "/dev/console");
+    EXPECT_EQ(com_open("COM1", 115200), nullptr);
+    EXPECT_EQ(com_last_error(), std::string("/dev/console: it is the system console"));
 }
 
 }  // namespace

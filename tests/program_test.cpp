@@ -1,7 +1,13 @@
-// The sim_crc32 program as a user runs it: in a scratch directory, with its output and exit status.
+// The sim_crc32 program as a user runs it: in a scratch directory, with its output, its errors and its status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,45 +20,130 @@
 namespace {
 
 const char* const cant_open_port = "Can't open COM port\n";
+const char* const cant_read = "Can't read FPGA result\n";
+
+// What the data file is.
+enum class DataFile { bytes, none, directory, fifo, dev_zero };
 
 struct ProgramCase : NamedCase {
-    std::optional<std::vector<uint8_t>> data;  // none: no data file at all
-    const char* board;                         // the virtual board's fault mode; nullptr: no board at the port
-    const char* arguments;
-    const char* fpga_failure;  // each FPGA computation's failure line, "" when it succeeds
-    uint32_t flipped;          // bits the board flips in its answers
+    DataFile kind;
+    std::vector<uint8_t> data;  // the file's bytes, for DataFile::bytes
+    const char* board;          // the virtual board's fault mode; nullptr: no board at the port
+    const char* tail;           // what follows the program on the shell's command line: arguments, redirections
+    const char* fpga_failure;   // each FPGA computation's failure line, "" when it succeeds
+    uint32_t flipped;           // bits the board flips in its answers
+    // Standard error, with {dir} for the scratch directory, {size} for the data file's, {crc32} and {crc16}
+    // for the reference's values as reported, {fpga32} and {fpga16} for the board's, {ms} for a time taken.
+    const char* errors;
     int status;
 };
 
+const char* const agree = "sim_crc32: all three stages agree: CRC32 = {crc32}, CRC16 = {crc16}\n";
+const char* const agree_short =
+    "sim_crc32: the reference and FPGA stages agree: CRC32 = {crc32}, CRC16 = {crc16}; the model stage's pair "
+    "differs by design: the data file holds {size} bytes, fewer than 51200, and the model stage covers only those "
+    "while the others count each missing byte as FF\n";
+const char* const no_port =
+    "sim_crc32: {dir}/board: cannot open: No such file or directory\n"
+    "sim_crc32: {dir}/board: cannot open: No such file or directory\n"
+    "sim_crc32: no FPGA CRC32: Can't open COM port ({dir}/board: cannot open: No such file or directory); "
+    "no FPGA CRC16: Can't open COM port ({dir}/board: cannot open: No such file or directory)\n";
+
 std::vector<ProgramCase> program_cases() {
+    const std::vector<uint8_t> full = random_bytes(51200, 9);
     return {
-        {{"no_data_file"}, std::nullopt, nullptr, "", "", 0, 255},
-        {{"check_string"}, check_bytes, "none", "", "", 0, 0},
+        {{"no_data_file"}, DataFile::none, {}, nullptr, "", "", 0,
+         "sim_crc32: no data file to compute with: rand10mb.bin: No such file or directory\n", 255},
+        {{"data_file_is_a_directory"}, DataFile::directory, {}, nullptr, "", "", 0,
+         "sim_crc32: no data file to compute with: rand10mb.bin: Is a directory\n", 255},
+        // Reading it would wait for a writer for ever.
+        {{"data_file_is_a_fifo"}, DataFile::fifo, {}, nullptr, "", "", 0,
+         "sim_crc32: no data file to compute with: rand10mb.bin: a FIFO or socket, not a file\n", 255},
+        // A device that always has bytes is as good as a file of zeros.
+        {{"data_file_is_dev_zero"}, DataFile::dev_zero, std::vector<uint8_t>(51200, 0), "none", "", "", 0, agree, 0},
+        {{"check_string"}, DataFile::bytes, check_bytes, "none", "", "", 0, agree_short, 0},
         // Only the first 51200 bytes count, in every stage.
-        {{"long_file_three_equal_reports"}, random_bytes(51200 + 4096, 2026), "none", "", "", 0, 0},
+        {{"long_file"}, DataFile::bytes, random_bytes(51200 + 4096, 2026), "none", "", "", 0, agree, 0},
         // The model stage covers the bytes present, the others pad with FF: its report differs.
-        {{"short_file"}, random_bytes(100, 7), "none", "", "", 0, 0},
-        {{"arguments_change_nothing"}, random_bytes(51200, 9), "none", " --help other.bin", "", 0, 0},
+        {{"short_file"}, DataFile::bytes, random_bytes(100, 7), "none", "", "", 0, agree_short, 0},
+        {{"arguments_change_nothing"}, DataFile::bytes, full, "none", " --help other.bin", "", 0, agree, 0},
         // The FPGA stage says so, and its report repeats the reference's values.
-        {{"no_board"}, random_bytes(51200, 10), nullptr, "", cant_open_port, 0, 0},
-        // The FPGA report shows what the board answered.
-        {{"board_flips_a_bit"}, random_bytes(51200, 12), "flip", "", "", 1u << 16, 0},
+        {{"no_board"}, DataFile::bytes, full, nullptr, "", cant_open_port, 0, no_port, 1},
+        {{"board_never_answers"}, DataFile::bytes, full, "mute", "", cant_read, 0,
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+         "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms); "
+         "no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms)\n",
+         1},
+        // The FPGA report shows what the board answered, and the status that it differs.
+        {{"board_flips_a_bit"}, DataFile::bytes, full, "flip", "", "", 1u << 16,
+         "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "
+         "the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}\n",
+         2},
+        // Output that cannot be written is a failure even when everything else went well.
+        {{"output_to_a_full_device"}, DataFile::bytes, full, "none", " >/dev/full", "", 0,
+         "sim_crc32: cannot write standard output: No space left on device\n"
+         "sim_crc32: all three stages agree: CRC32 = {crc32}, CRC16 = {crc16}\n",
+         3},
+        {{"output_closed"}, DataFile::bytes, full, "none", " >&-", "", 0,
+         "sim_crc32: cannot write standard output: Bad file descriptor\n"
+         "sim_crc32: all three stages agree: CRC32 = {crc32}, CRC16 = {crc16}\n",
+         3},
     };
+}
+
+std::string hex(const char* format, uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string filled(std::string text, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
 }
 
 class Program : public ::testing::TestWithParam<ProgramCase> {};
 
 // Every run names its port, so that no test reaches a real serial device: a virtual board's link, or a
 // path where there is nothing.
-TEST_P(Program, PrintsItsStagesAndEndsWithItsStatus) {
+TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
     const ProgramCase& c = GetParam();
     ScratchDir dir;
-    if (c.data) dir.write("rand10mb.bin", *c.data);
+    const std::optional<std::vector<uint8_t>> data = c.data;
+    switch (c.kind) {
+        case DataFile::bytes: dir.write("rand10mb.bin", c.data); break;
+        case DataFile::none: break;
+        case DataFile::directory: ASSERT_EQ(mkdir(dir.file("rand10mb.bin").c_str(), 0755), 0); break;
+        case DataFile::fifo: ASSERT_EQ(mkfifo(dir.file("rand10mb.bin").c_str(), 0644), 0); break;
+        case DataFile::dev_zero: ASSERT_EQ(symlink("/dev/zero", dir.file("rand10mb.bin").c_str()), 0); break;
+    }
     std::optional<BoardProcess> board;
     if (c.board != nullptr) board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
-    const RunResult run =
-        run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " + SIM_CRC32_BINARY + c.arguments);
-    EXPECT_EQ(run.output, expected_run(c.data, c.fpga_failure, c.fpga_failure, c.flipped));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
+                                                 c.tail);
+
+    const bool opens = c.kind == DataFile::bytes || c.kind == DataFile::dev_zero;
+    const bool output_fails = c.status == 3;
+    if (output_fails) {
+        EXPECT_EQ(run.output, "");
+    } else {
+        EXPECT_EQ(run.output, opens ? expected_run(data, c.fpga_failure, c.fpga_failure, c.flipped)
+                                    : "Can't open in file\n");
+    }
+    const Pair reference = oracle_pair(as_sent(c.data));
+    const std::string errors = filled(c.errors, {{"{dir}", dir.path()},
+                                                 {"{size}", std::to_string(c.data.size())},
+                                                 {"{crc32}", hex("%08X", reference.crc32)},
+                                                 {"{crc16}", hex("%04X", reference.crc16 >> 16)},
+                                                 {"{fpga32}", hex("%08X", reference.crc32 ^ c.flipped)},
+                                                 {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)}});
+    // A time-out's cause names the time it took, which varies from run to run.
+    EXPECT_EQ(std::regex_replace(run.errors, std::regex("in [0-9]+ ms"), "in {ms} ms"), errors);
     EXPECT_EQ(run.status, c.status);
 }
 

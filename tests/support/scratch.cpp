@@ -2,7 +2,6 @@
 #include "scratch.h"
 
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -33,17 +32,4 @@ void ScratchDir::write(const std::string& name, const std::vector<uint8_t>& byte
     const size_t written = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     if (written != bytes.size()) throw std::runtime_error("cannot write " + name);
-}
-
-RunResult run_in(const std::string& dir, const std::string& command) {
-    const std::string line = "cd '" + dir + "' && exec " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("popen failed");
-    RunResult result{"", -1};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
+
 // A stream of the standard I/O library holding bytes, positioned at its start.
 FILE* stream_of(const std::vector<uint8_t>& bytes);
 
@@ -25,14 +27,5 @@ class ScratchDir {
   private:
     std::string path_;
 };
-
-// Output and exit status of a program run by a user in a directory.
-struct RunResult {
-    std::string output;
-    int status;
-};
-
-// Runs command with the working directory dir and captures its standard output.
-RunResult run_in(const std::string& dir, const std::string& command);
 
 #endif  // TESTS_SCRATCH_H_

@@ -1,0 +1,14 @@
+// How a computation that gives no result says so: its line on standard output, its cause on standard error.
+#ifndef FAILURE_REPORT_H_
+#define FAILURE_REPORT_H_
+
+#include <string>
+
+// Prints line with puts, as the run's output has always shown it, then "sim_crc32: CAUSE" on standard
+// error, and keeps both for the run's verdict.
+void report_failure(const char* line, const std::string& cause);
+
+// The last failure reported, as "LINE (CAUSE)"; empty before any.
+const std::string& last_failure();
+
+#endif  // FAILURE_REPORT_H_

@@ -1,0 +1,82 @@
+// Finding the users of a terminal: the controlling terminals of the processes in /proc, and the consoles.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "terminal_users.h"
+
+namespace {
+
+// Linux's tty_nr of /proc/PID/stat as a device number.
+dev_t device_of_tty_nr(unsigned long tty_nr) {
+    return makedev((tty_nr >> 8) & 0xFFF, (tty_nr & 0xFF) | ((tty_nr >> 12) & 0xFFF00));
+}
+
+// The process whose controlling terminal is device, other than this one, as "PID (NAME)"; empty if none.
+std::string process_with_terminal(dev_t device) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return "";
+    std::string found;
+    const long self = static_cast<long>(getpid());
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid == self) continue;
+        std::ifstream stat_file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat_line;
+        if (!std::getline(stat_file, stat_line)) continue;
+        // The name stands in parentheses and may hold spaces; the fields after it are numbers.
+        const size_t name_end = stat_line.rfind(')');
+        const size_t name_start = stat_line.find('(');
+        if (name_end == std::string::npos || name_start == std::string::npos) continue;
+        std::istringstream fields(stat_line.substr(name_end + 1));
+        std::string state;
+        long ppid = 0, pgrp = 0, session = 0;
+        unsigned long tty_nr = 0;
+        if (!(fields >> state >> ppid >> pgrp >> session >> tty_nr) || tty_nr == 0) continue;
+        if (device_of_tty_nr(tty_nr) == device) {
+            found = std::to_string(pid) + " (" + stat_line.substr(name_start + 1, name_end - name_start - 1) + ")";
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Whether device is listed in /proc/consoles, whose last field is MAJOR:MINOR.
+bool is_console(dev_t device) {
+    std::ifstream consoles("/proc/consoles");
+    std::string line;
+    while (std::getline(consoles, line)) {
+        unsigned major_number = 0, minor_number = 0;
+        const size_t colon = line.rfind(':');
+        const size_t start = line.find_last_of(" \t", colon);
+        if (colon == std::string::npos || start == std::string::npos) continue;
+        if (sscanf(line.c_str() + start + 1, "%u:%u", &major_number, &minor_number) != 2) continue;
+        if (makedev(major_number, minor_number) == device) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string terminal_in_use(int fd) {
+    // tcgetsid answers only for the caller's own controlling terminal (also when reached as /dev/tty).
+    if (tcgetsid(fd) >= 0) return "it is this program's own terminal";
+    struct stat device;
+    if (fstat(fd, &device) != 0 || !S_ISCHR(device.st_mode)) return "";
+    // /dev/tty and /dev/console stand for other terminals, whichever they are.
+    if (device.st_rdev == makedev(5, 0)) return "it is the controlling terminal";
+    if (device.st_rdev == makedev(5, 1) || is_console(device.st_rdev)) return "it is the system console";
+    const std::string process = process_with_terminal(device.st_rdev);
+    if (!process.empty()) return "it is the terminal of process " + process;
+    return "";
+}

@@ -1,0 +1,37 @@
+// Running a program as its user does, in a directory, with its standard output, standard error and status.
+#ifndef TESTS_SUPPORT_PROGRAM_RUN_H_
+#define TESTS_SUPPORT_PROGRAM_RUN_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+struct RunResult {
+    std::string output;  // standard output
+    std::string errors;  // standard error
+    int status;          // the exit status, or 128 + the signal that ended it
+};
+
+// A shell command line started in a directory (the shell gives way to the command itself, so pid() is the
+// program's), whose output and errors are collected until it ends.
+class RunningProgram {
+  public:
+    RunningProgram(const std::string& dir, const std::string& command);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits until it has ended and closed its output.
+    RunResult wait();
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
+};
+
+// Runs command with the working directory dir until it ends.
+RunResult run_in(const std::string& dir, const std::string& command);
+
+#endif  // TESTS_SUPPORT_PROGRAM_RUN_H_

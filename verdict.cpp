@@ -1,0 +1,103 @@
+// The run's verdict: the FPGA stage against the reference always, the model against it on a whole data file.
+#include "verdict.h"
+
+#include <cstdio>
+
+#include "crc_parameters.h"
+
+namespace {
+
+const char* stage_name(Stage stage) {
+    switch (stage) {
+        case Stage::model: return "model";
+        case Stage::reference: return "reference";
+        case Stage::fpga: return "FPGA";
+    }
+    return "";
+}
+
+const char* crc_name(Crc crc) { return crc == Crc::crc32 ? "CRC32" : "CRC16"; }
+
+// A value as the report prints it: the CRC-16 from the upper half.
+std::string shown(Crc crc, uint32_t value) {
+    char text[16];
+    if (crc == Crc::crc32) {
+        snprintf(text, sizeof text, "%08X", value);
+    } else {
+        snprintf(text, sizeof text, "%04X", value >> 16);
+    }
+    return text;
+}
+
+void append(std::string& text, const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += "; ";
+    text += part;
+}
+
+}  // namespace
+
+void Verdict::result(Stage stage, Crc crc, uint32_t value) {
+    Outcome& outcome = at(stage, crc);
+    outcome = Outcome{true, true, value, ""};
+}
+
+void Verdict::no_result(Stage stage, Crc crc, const std::string& failure) {
+    Outcome& outcome = at(stage, crc);
+    outcome = Outcome{true, false, 0, failure};
+}
+
+bool Verdict::model_is_compared() const { return model_bytes_ >= crc_byte_limit; }
+
+std::string Verdict::mismatches() const {
+    std::string text;
+    for (const Crc crc : {Crc::crc32, Crc::crc16}) {
+        const Outcome& reference = at(Stage::reference, crc);
+        if (!reference.produced) continue;
+        for (const Stage stage : {Stage::model, Stage::fpga}) {
+            const Outcome& other = at(stage, crc);
+            if (!other.produced || other.value == reference.value) continue;
+            if (stage == Stage::model && !model_is_compared()) continue;
+            append(text, std::string("the ") + stage_name(stage) + " stage's " + crc_name(crc) + " " +
+                             shown(crc, other.value) + " differs from the reference's " + shown(crc, reference.value));
+        }
+    }
+    return text;
+}
+
+std::string Verdict::missing() const {
+    std::string text;
+    for (const Stage stage : {Stage::reference, Stage::fpga}) {
+        for (const Crc crc : {Crc::crc32, Crc::crc16}) {
+            const Outcome& outcome = at(stage, crc);
+            if (outcome.known && !outcome.produced) {
+                append(text, std::string("no ") + stage_name(stage) + " " + crc_name(crc) + ": " + outcome.failure);
+            }
+        }
+    }
+    return text;
+}
+
+int Verdict::status() const {
+    if (!mismatches().empty()) return status_mismatch;
+    if (!missing().empty()) return status_no_result;
+    return status_agreement;
+}
+
+std::string Verdict::line() const {
+    std::string text;
+    append(text, mismatches());
+    append(text, missing());
+    if (text.empty()) {
+        const Outcome& crc32 = at(Stage::reference, Crc::crc32);
+        const Outcome& crc16 = at(Stage::reference, Crc::crc16);
+        text = std::string(model_is_compared() ? "all three stages agree" : "the reference and FPGA stages agree") +
+               ": CRC32 = " + shown(Crc::crc32, crc32.value) + ", CRC16 = " + shown(Crc::crc16, crc16.value);
+    }
+    if (!model_is_compared()) {
+        append(text, "the model stage's pair differs by design: the data file holds " + std::to_string(model_bytes_) +
+                         " bytes, fewer than " + std::to_string(crc_byte_limit) +
+                         ", and the model stage covers only those while the others count each missing byte as FF");
+    }
+    return text;
+}

@@ -305,24 +305,6 @@ TEST_F(ComPortTest, BaudRateWithoutASystemSpeedGivesNull) {
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
-// The terminal settings and exclusive flag of the line, as another program sees them.
-struct LineState {
-    termios settings;
-    int exclusive;
-    bool operator==(const LineState& other) const {
-        return exclusive == other.exclusive && settings.c_iflag == other.settings.c_iflag &&
-               settings.c_oflag == other.settings.c_oflag && settings.c_cflag == other.settings.c_cflag &&
-               settings.c_lflag == other.settings.c_lflag && cfgetospeed(&settings) == cfgetospeed(&other.settings);
-    }
-};
-
-LineState line_state(int fd) {
-    LineState state{};
-    tcgetattr(fd, &state.settings);
-    ioctl(fd, TIOCGEXCL, &state.exclusive);
-    return state;
-}
-
 TEST_F(ComPortTest, CloseLeavesTheLineAsItWasFound) {
     const int watcher = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);

@@ -15,6 +15,7 @@
 #include "sim_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
+#include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
@@ -130,15 +131,74 @@ TEST(VirtualBoard, ComesBackBehindTheSameLinkAfterHangingUp) {
     EXPECT_EQ(std::filesystem::read_symlink(dir.file("board")).string().rfind("/dev/pts/", 0), 0u);
 }
 
-TEST(VirtualBoard, RejectsUnknownOptionsWithItsUsage) {
+struct BadOptions : NamedCase {
+    const char* arguments;  // before the link
+    const char* named;      // the first line of standard error, naming what was wrong
+};
+
+class VirtualBoardOptions : public ::testing::TestWithParam<BadOptions> {};
+
+TEST_P(VirtualBoardOptions, NameWhatIsWrongThenShowTheUsageAndFail) {
+    const BadOptions& c = GetParam();
     ScratchDir dir;
-    for (const char* wrong : {"--fault=sometimes", "--silence=fast", "--bogus"}) {
-        const RunResult run =
-            run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " " + wrong + " " + dir.file("board") + " 2>&1");
-        EXPECT_EQ(run.status, 2) << wrong;
-        EXPECT_NE(run.output.find("usage: virtual_board"), std::string::npos) << wrong;
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board")))) << wrong;
+    const RunResult run = run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " " + c.arguments + " board");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1), std::string("virtual_board: ") + c.named + "\n");
+    EXPECT_NE(run.errors.find("usage: virtual_board"), std::string::npos);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VirtualBoardOptions,
+    ::testing::Values(
+        BadOptions{{"unknown_fault"}, "--fault=bogus", "unknown fault mode 'bogus' (none, mute, short, junk, flip or hangup)"},
+        BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 10 to 10000, not 'fast'"},
+        BadOptions{{"silence_too_short"}, "--silence=5", "--silence takes milliseconds from 10 to 10000, not '5'"},
+        BadOptions{{"unknown_option"}, "--bogus", "unknown option '--bogus'"},
+        BadOptions{{"option_without_its_value"}, "--fault", "--fault needs a value"},
+        BadOptions{{"link_and_device"}, "--device=/dev/null", "a LINK goes with no --device"}),
+    case_name<BadOptions>);
+
+// Its own temporary names are made where nothing stands, and a file that happens to have one stays.
+TEST(VirtualBoardLink, NeverDeletesAFileItDidNotMake) {
+    ScratchDir dir;
+    ASSERT_EQ(symlink("/nonexistent", dir.file("board").c_str()), 0);  // an older board's link, to be replaced
+    dir.write("board.new", {'k', 'e', 'e', 'p'});
+    dir.write("board.new." + std::to_string(getpid()) + ".0", {'m', 'i', 'n', 'e'});
+    {
+        BoardProcess board(dir.file("board"));
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file("board")).string(), board.line_path());
     }
+    for (const char* name : {"board.new"}) EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
+}
+
+// A link that another board (or a user) put in place of the board's own stays when the board ends.
+TEST(VirtualBoardLink, LeavesALinkThatLeadsElsewhereWhenItEnds) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    std::filesystem::remove(dir.file("board"));
+    ASSERT_EQ(symlink("/dev/null", dir.file("board").c_str()), 0);
+    EXPECT_EQ(board.stop(), 0);
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("board")).string(), "/dev/null");
+}
+
+// Data with no quiet line between them are computed as they come: the board's memory stays put however
+// long they run. (The peak resident size is read from /proc, before and after 8 MiB of data.)
+TEST(VirtualBoardMemory, StaysConstantOnALongStreamWithoutABreak) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    TerminalLine line(dir.file("board"));
+    line.write(std::vector<uint8_t>(crc32_header.begin(), crc32_header.end()));
+    line.write(random_bytes(64 * 1024, 1));
+    const long before = board.peak_resident_kib();
+    const std::vector<uint8_t> block = random_bytes(64 * 1024, 2);
+    for (int i = 0; i < 128; ++i) line.write(block);
+    line.drain();
+    const long after = board.peak_resident_kib();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 2048) << "KiB more at the end of 8 MiB of data";
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Opening and closing the board's end of the line, and writing to it.
 #include "board_line.h"
+#include "board_link.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,27 +29,6 @@ bool set_device_line(int fd) {
     cfsetispeed(&settings, B115200);
     cfsetospeed(&settings, B115200);
     return tcsetattr(fd, TCSANOW, &settings) == 0;
-}
-
-// Points link at target by renaming a fresh link over it, so that a reader never finds it missing.
-bool point_link(const std::string& link, const std::string& target, std::string* error) {
-    struct stat existing;
-    if (lstat(link.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
-        *error = link + " exists and is not a symbolic link";
-        return false;
-    }
-    const std::string fresh = link + ".new";
-    unlink(fresh.c_str());
-    if (symlink(target.c_str(), fresh.c_str()) != 0) {
-        *error = system_error("cannot create " + fresh);
-        return false;
-    }
-    if (rename(fresh.c_str(), link.c_str()) != 0) {
-        *error = system_error("cannot create " + link);
-        unlink(fresh.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "board.h"
 #include "board_line.h"
+#include "board_link.h"
+#include "faults.h"
 
 namespace {
 
@@ -23,12 +25,19 @@ const char usage[] =
     "  --fault=MODE  mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
     "                flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
 
-// The link to remove when a signal ends the board.
+// The link, and the line it must still lead to for the board to remove it, when a signal ends the board.
 char link_to_remove[4096];
+char link_target[4096];
 
 void end_on_signal(int) {
-    if (link_to_remove[0] != '\0') unlink(link_to_remove);
+    if (link_to_remove[0] != '\0') remove_link_if_ours(link_to_remove, link_target);
     _exit(0);
+}
+
+// A bad option or operand: what was wrong, then the usage.
+int usage_error(const std::string& what) {
+    fprintf(stderr, "virtual_board: %s\n%s", what.c_str(), usage);
+    return 2;
 }
 
 bool parse_silence(const char* text, std::chrono::milliseconds* silence) {
@@ -56,33 +65,35 @@ int main(int argc, char** argv) {
                                           {"device", required_argument, nullptr, 'd'},
                                           {"help", no_argument, nullptr, 'h'},
                                           {nullptr, 0, nullptr, 0}};
-    for (int opt; (opt = getopt_long(argc, argv, "", long_options, nullptr)) != -1;) {
-        bool good = true;
+    // Errors are named here, with the usage, rather than by getopt_long (the leading ':' tells it so).
+    for (int opt; (opt = getopt_long(argc, argv, ":", long_options, nullptr)) != -1;) {
         switch (opt) {
-            case 's': good = parse_silence(optarg, &options.silence); break;
-            case 'f': good = parse_fault(optarg, &options.fault); break;
+            case 's':
+                if (!parse_silence(optarg, &options.silence)) {
+                    return usage_error(std::string("--silence takes milliseconds from 10 to 10000, not '") + optarg + "'");
+                }
+                break;
+            case 'f':
+                if (!parse_fault(optarg, &options.fault)) {
+                    return usage_error(std::string("unknown fault mode '") + optarg +
+                                       "' (none, mute, short, junk, flip or hangup)");
+                }
+                break;
             case 'd': device = optarg; break;
             case 'h': fputs(usage, stdout); return 0;
-            default: good = false;
-        }
-        if (!good) {
-            fputs(usage, stderr);
-            return 2;
+            case ':': return usage_error(std::string(argv[optind - 1]) + " needs a value");
+            default: return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     const int operands = argc - optind;
-    if (device.empty() ? operands != 1 : operands != 0) {
-        fputs(usage, stderr);
-        return 2;
-    }
+    if (device.empty() && operands != 1) return usage_error(operands == 0 ? "no LINK given" : "more than one LINK given");
+    if (!device.empty() && operands != 0) return usage_error("a LINK goes with no --device");
     const std::string link = device.empty() ? argv[optind] : "";
-    if (link.size() >= sizeof link_to_remove) {
-        fprintf(stderr, "virtual_board: link path too long\n");
-        return 2;
-    }
+    if (link.size() >= sizeof link_to_remove) return usage_error("the LINK's path is too long");
 
     BoardLine line;
     if (!open_line(link, device, &line)) return 1;
+    snprintf(link_target, sizeof link_target, "%s", line.path.c_str());
     snprintf(link_to_remove, sizeof link_to_remove, "%s", link.c_str());
     struct sigaction action {};
     action.sa_handler = end_on_signal;
@@ -97,10 +108,11 @@ int main(int argc, char** argv) {
     while (serve(line, options) == ServeEnd::hung_up) {
         close_line(&line);
         if (!open_line(link, device, &line)) return 1;
+        snprintf(link_target, sizeof link_target, "%s", line.path.c_str());
         fprintf(stderr, "virtual_board: line open again at %s\n", line.path.c_str());
     }
     fprintf(stderr, "virtual_board: the line failed\n");
     close_line(&line);
-    if (!link.empty()) unlink(link.c_str());
+    if (!link.empty()) remove_link_if_ours(link.c_str(), link_target);
     return 1;
 }

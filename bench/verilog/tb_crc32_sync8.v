@@ -105,12 +105,43 @@ module tb_crc32_sync8;
         end
     endfunction
 
+    // A count of bytes written in decimal digits, as the text of a plusarg holds it (right-aligned, zeros
+    // before it). Anything else, an empty text or a count past 2^31 - 1, is not one.
+    reg [8*32-1:0] limit_text;
+    reg            limit_good;
+    integer        k;
+    reg [7:0]      digit;
+    task parse_count(input [8*32-1:0] text, output integer value, output good);
+        reg started;
+        begin
+            value = 0;
+            good = 1'b1;
+            started = 1'b0;
+            for (k = 31; k >= 0; k = k - 1) begin
+                digit = text[8*k +: 8];
+                if (digit != 8'd0 || started) begin
+                    started = 1'b1;
+                    if (digit < "0" || digit > "9" || value > 214748364) good = 1'b0;
+                    else value = value * 10 + (digit - "0");
+                end
+            end
+            if (!started || value < 0) good = 1'b0;
+        end
+    endtask
+
     initial begin
         if (!$value$plusargs("file=%s", path)) begin
             $display("usage: vvp tb_crc32_sync8.vvp +file=PATH [+limit=N]");
             $finish_and_return(2);
         end
-        if (!$value$plusargs("limit=%d", limit)) limit = 51200;
+        limit = 51200;
+        if ($value$plusargs("limit=%s", limit_text)) begin
+            parse_count(limit_text, limit, limit_good);
+            if (!limit_good) begin
+                $display("+limit=%0s is not a count of bytes", limit_text);
+                $finish_and_return(2);
+            end
+        end
 
         rst = 1'b1;
         pulse_clock;

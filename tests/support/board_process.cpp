@@ -74,6 +74,15 @@ std::string BoardProcess::wait_for_log(size_t lines) const {
     return text;
 }
 
+long BoardProcess::peak_resident_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
 int BoardProcess::stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);

@@ -21,6 +21,8 @@ class BoardProcess {
     std::string log() const;
     // Waits up to 5 seconds until the log holds lines lines; returns the log.
     std::string wait_for_log(size_t lines) const;
+    // The board's peak resident memory so far, in KiB, from /proc (-1 if it cannot be read).
+    long peak_resident_kib() const;
     // Ends the board with SIGTERM and returns its exit status (-1 if a signal ended it).
     int stop();
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,6 +50,46 @@ std::vector<uint8_t> PtyPair::read_master(size_t count, std::chrono::millisecond
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     return bytes;
+}
+
+TerminalLine::TerminalLine(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    termios settings;
+    if (fd_ < 0 || tcgetattr(fd_, &settings) != 0) throw std::runtime_error("cannot open " + path);
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL;
+    if (tcsetattr(fd_, TCSANOW, &settings) != 0) throw std::runtime_error("cannot set " + path);
+}
+
+TerminalLine::~TerminalLine() { close(fd_); }
+
+void TerminalLine::write(const std::vector<uint8_t>& bytes) const {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("write to the terminal failed");
+        done += static_cast<size_t>(n);
+    }
+}
+
+void TerminalLine::drain() const {
+    while (tcdrain(fd_) != 0) {
+        if (errno != EINTR) throw std::runtime_error("drain of the terminal failed");
+    }
+}
+
+bool LineState::operator==(const LineState& other) const {
+    return exclusive == other.exclusive && settings.c_iflag == other.settings.c_iflag &&
+           settings.c_oflag == other.settings.c_oflag && settings.c_cflag == other.settings.c_cflag &&
+           settings.c_lflag == other.settings.c_lflag && cfgetospeed(&settings) == cfgetospeed(&other.settings);
+}
+
+LineState line_state(int fd) {
+    LineState state{};
+    if (tcgetattr(fd, &state.settings) != 0 || ioctl(fd, TIOCGEXCL, &state.exclusive) != 0) {
+        throw std::runtime_error("cannot read the line's state");
+    }
+    return state;
 }
 
 int open_descriptor_count() {

@@ -2,6 +2,8 @@
 #ifndef TESTS_PTY_H_
 #define TESTS_PTY_H_
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,31 @@ class PtyPair {
     int master_;
     std::string slave_path_;
 };
+
+// A terminal device opened raw by the test, as a program on the other side of a board's line would.
+class TerminalLine {
+  public:
+    explicit TerminalLine(const std::string& path);
+    ~TerminalLine();
+    TerminalLine(const TerminalLine&) = delete;
+    TerminalLine& operator=(const TerminalLine&) = delete;
+
+    // Writes all of bytes, waiting as long as the other side takes to read them.
+    void write(const std::vector<uint8_t>& bytes) const;
+    // Waits until everything written has been read on the other side.
+    void drain() const;
+
+  private:
+    int fd_;
+};
+
+// The terminal settings and the exclusive flag of a line, as another program sees them through fd.
+struct LineState {
+    termios settings;
+    int exclusive;
+    bool operator==(const LineState& other) const;
+};
+LineState line_state(int fd);
 
 // Descriptors this process has open, so that a test can see that none was left behind.
 int open_descriptor_count();

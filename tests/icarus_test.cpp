@@ -82,6 +82,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, IcarusLimit,
                                            LimitCase{{"empty_file_gives_init"}, 0, "10", 0}),
                          case_name<LimitCase>);
 
+struct BadLimit : NamedCase {
+    const char* limit;
+};
+
+class IcarusBadLimit : public ::testing::TestWithParam<BadLimit> {};
+
+TEST_P(IcarusBadLimit, IsNamedAndFailsInsteadOfComputing) {
+    ScratchDir dir;
+    dir.write("data.bin", check_bytes);
+    const RunResult run = run_testbench(dir, std::string("+file=data.bin +limit=") + GetParam().limit);
+    EXPECT_EQ(run.output, std::string("+limit=") + GetParam().limit + " is not a count of bytes\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IcarusBadLimit,
+                         ::testing::Values(BadLimit{{"letters"}, "abc"}, BadLimit{{"digits_then_letters"}, "12x"},
+                                           BadLimit{{"empty"}, ""}, BadLimit{{"negative"}, "-5"},
+                                           BadLimit{{"past_the_largest_count"}, "99999999999"}),
+                         case_name<BadLimit>);
+
 TEST(Icarus, MissingFileSaysSoAndFails) {
     ScratchDir dir;
     const RunResult run = run_testbench(dir, "+file=missing.bin");

@@ -132,7 +132,7 @@ TEST(VirtualBoard, ComesBackBehindTheSameLinkAfterHangingUp) {
 }
 
 struct BadOptions : NamedCase {
-    const char* arguments;  // before the link
+    const char* arguments;  // after the link
     const char* named;      // the first line of standard error, naming what was wrong
 };
 
@@ -141,7 +141,7 @@ class VirtualBoardOptions : public ::testing::TestWithParam<BadOptions> {};
 TEST_P(VirtualBoardOptions, NameWhatIsWrongThenShowTheUsageAndFail) {
     const BadOptions& c = GetParam();
     ScratchDir dir;
-    const RunResult run = run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " " + c.arguments + " board");
+    const RunResult run = run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " board " + c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1), std::string("virtual_board: ") + c.named + "\n");
     EXPECT_NE(run.errors.find("usage: virtual_board"), std::string::npos);

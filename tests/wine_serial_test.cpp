@@ -140,7 +140,7 @@ TEST(WindowsBuildOnTheWire, SendsHeaderAndDataAsTheyAreAndReadsTheAnswerAsItIs) 
     const RunResult linux_run =
         run_in(linux_dir.path(), "env SIM_CRC32_PORT='" + linux_line.device() + "' " SIM_CRC32_BINARY);
     EXPECT_EQ(linux_run.output, expected);
-    EXPECT_EQ(linux_run.status, 0);
+    EXPECT_EQ(linux_run.status, 2) << "made-up answers differ from the reference";
     EXPECT_TRUE(linux_line.received() == on_the_wire) << "the Linux build's bytes differ";
     EXPECT_TRUE(linux_line.afterwards().empty());
 
@@ -150,7 +150,7 @@ TEST(WindowsBuildOnTheWire, SendsHeaderAndDataAsTheyAreAndReadsTheAnswerAsItIs) 
     const RunResult windows_run = run_windows_build();
     unlink_com1();
     EXPECT_EQ(windows_run.output, with_crlf(expected));
-    EXPECT_EQ(windows_run.status, 0);
+    EXPECT_EQ(windows_run.status, 2) << "made-up answers differ from the reference";
     const auto& received = windows_line.received();
     ASSERT_EQ(received.size(), on_the_wire.size());
     for (size_t i = 0; i < received.size(); ++i) {

@@ -174,7 +174,9 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
         linux_seen = line.seen();
     }
     ASSERT_EQ(linux_run.output, expected_run(c.data, c.crc32_failure, c.crc16_failure, c.flipped));
-    ASSERT_EQ(linux_run.status, c.data ? 0 : 255);
+    // The status a script checks: no data file, a computation without a result, a result that differs.
+    const int status = !c.data ? 255 : *c.crc32_failure || *c.crc16_failure ? 1 : c.flipped ? 2 : 0;
+    ASSERT_EQ(linux_run.status, status);
 
     const WindowsDataFile data(c.data);
     RunResult windows_run;

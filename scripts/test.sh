@@ -32,7 +32,7 @@ total_skipped=0
 # Adds one line to the summary: record NAME PASSED FAILED [SKIPPED]
 record() {
   local line
-  line=$(printf '  %-52s %4d passed, %d failed' "$1" "$2" "$3")
+  line=$(printf '  %-50s %4d passed, %d failed' "$1" "$2" "$3")
   [ "${4:-0}" -gt 0 ] && line+=", $4 skipped"
   summary+=("$line")
   total_passed=$((total_passed + $2))
@@ -40,11 +40,11 @@ record() {
   total_skipped=$((total_skipped + ${4:-0}))
 }
 
-# Builds one tree: build WHAT SCRIPT DIR [options...]; a tree that does not build counts as one failure.
+# Builds one tree: build WHAT NOTE SCRIPT DIR [options...]; a tree that does not build counts as one failure.
 build() {
-  local what=$1
-  shift
-  echo "test: building $what (${2#"$root/"})"
+  local what=$1 note=$2
+  shift 2
+  echo "test: building $what in ${2#"$root/"}$note"
   if ! "$@"; then
     record "building $what" 0 1
     return 1
@@ -81,7 +81,8 @@ ctest_group() {
   skipped=$(($(junit_count skipped "$junit") + $(junit_count disabled "$junit")))
   if [ "$failures" -gt 0 ]; then
     echo "test: $name: $failures of $tests failed (log: $log):" >&2
-    grep -Ev '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" >&2
+    # Only the failing tests' lines, their output and ctest's list of them.
+    grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' "$log" | cat -s >&2
   fi
   record "$name" $((tests - failures - skipped)) "$failures" "$skipped"
 }
@@ -97,15 +98,43 @@ label_groups() {
   fi
 }
 
+# Runs each GoogleTest executable of a label's tests as one process, its tests in a shuffled order, twice: a fault
+# that one test leaves behind for another hides from ctest, which gives every test a fresh process.
+# shuffled_whole NAME TREE LABEL
+shuffled_whole() {
+  local name=$1 tree=$2 label=$3 passed=0 failed=0 directory executable log seed
+  echo "test: $name"
+  if ! ctest --test-dir "$tree" -L "$label" --show-only=json-v1 >"$logs/listing.json" ||
+    ! cmake -DLISTING="$logs/listing.json" -DOUT="$logs/executables.txt" -P "$root/scripts/ctest_executables.cmake"; then
+    echo "test: $name: cannot list the executables of $tree" >&2
+    : >"$logs/executables.txt"
+  fi
+  while IFS=$'\t' read -r directory executable; do
+    [ -n "$executable" ] || continue
+    log="$logs/shuffled_$(basename "$executable").log"
+    if (cd "$directory" && timeout 900 "$executable" --gtest_shuffle --gtest_repeat=2) </dev/null >"$log" 2>&1; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      seed=$(sed -n "s/^Note: Randomizing tests' orders with a seed of \([0-9]*\).*/\1/p" "$log" | head -1)
+      echo "test: $(basename "$executable") failed as one shuffled process (log: $log):" >&2
+      grep -E '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:|^SUMMARY: ' "$log" | head -n 20 >&2 || true
+      echo "  to replay: cd $directory && $executable --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed" >&2
+    fi
+  done <"$logs/executables.txt"
+  [ $((passed + failed)) -gt 0 ] || failed=1
+  record "$name" "$passed" "$failed"
+}
+
 release="$root/build/release"
 windows="$root/build/windows"
 if $linux_only; then
   windows_exe=""
 else
   windows_exe="$windows/sim_crc32.exe"
-  build "the Windows program" "$root/scripts/build_windows.sh" "$windows" -DSIM_CRC32_WERROR=ON || windows_exe=""
+  build "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" -DSIM_CRC32_WERROR=ON || windows_exe=""
 fi
-if build "the Linux tree, tests and benchmarks included (the first build takes a few minutes)" \
+if build "the Linux tree" " (the first build takes a few minutes)" \
   "$root/scripts/build.sh" "$release" -DSIM_CRC32_WERROR=ON -DSIM_CRC32_WINDOWS_EXE="$windows_exe"; then
   label_groups "$release"
 fi
@@ -114,32 +143,11 @@ if ! $linux_only; then
   sanitize="$root/build/sanitize"
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  if build "the unit tests under AddressSanitizer and UBSan" "$root/scripts/build.sh" "$sanitize" \
+  if build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_CRC32_WERROR=ON -DSIM_CRC32_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"; then
     ctest_group "unit under ASan+UBSan, one process a test" "$sanitize" -L '^unit$'
-
-    # The same tests again, each executable as one process in a shuffled order, twice: a fault that one test
-    # leaves behind for another hides from ctest, which gives every test a fresh process.
-    echo "test: unit under ASan+UBSan, whole executables, shuffled"
-    ctest --test-dir "$sanitize" -L '^unit$' --show-only=json-v1 >"$logs/unit_listing.json"
-    cmake -DLISTING="$logs/unit_listing.json" -DOUT="$logs/unit_executables.txt" \
-      -P "$root/scripts/ctest_executables.cmake"
-    passed=0 failed=0
-    while IFS=$'\t' read -r directory executable; do
-      [ -n "$executable" ] || continue
-      log="$logs/shuffled_$(basename "$executable").log"
-      if (cd "$directory" && timeout 900 "$executable" --gtest_shuffle --gtest_repeat=2) >"$log" 2>&1; then
-        passed=$((passed + 1))
-      else
-        failed=$((failed + 1))
-        echo "test: $(basename "$executable") failed as one shuffled process (log: $log); its last lines:" >&2
-        tail -n 40 "$log" >&2
-        grep -m1 'Randomizing tests. orders with a seed of' "$log" >&2 || true
-      fi
-    done <"$logs/unit_executables.txt"
-    [ $((passed + failed)) -gt 0 ] || failed=1
-    record "unit under ASan+UBSan, whole executables shuffled (executables)" "$passed" "$failed"
+    shuffled_whole "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
   fi
 fi
 

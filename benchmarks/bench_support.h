@@ -3,10 +3,12 @@
 #define BENCH_BENCH_SUPPORT_H_
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 // The counter of nanoseconds per byte, beside the usual time per iteration.
@@ -26,25 +28,47 @@ inline std::vector<uint8_t> bench_bytes(size_t count) {
     return bytes;
 }
 
-// The console's table of figures with the medians alone of repeated runs, and nanoseconds per byte as a plain
-// number: the console would print an inverted rate as seconds.
-class MedianTableReporter : public benchmark::ConsoleReporter {
+// A table of the figures, one line a benchmark, the medians alone of repeated runs, and nanoseconds per byte as a
+// plain number (the console's own table prints a large one as "20.5k" and, since it is a rate, in seconds).
+class MedianTableReporter : public benchmark::BenchmarkReporter {
   public:
-    MedianTableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    bool ReportContext(const Context& context) override {
+        PrintBasicContext(&GetErrorStream(), context);
+        row("benchmark", "time", "CPU", "iterations", "ns/byte");
+        return true;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> shown;
-        for (Run run : runs) {
+        for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.error_occurred) {
+                row(run.benchmark_name(), "error: " + run.error_message, "", "", "");
+                continue;
+            }
+            const char* unit = benchmark::GetTimeUnitString(run.time_unit);
             const auto figure = run.counters.find(ns_per_byte);
-            if (figure != run.counters.end()) figure->second.flags = benchmark::Counter::kDefaults;
-            shown.push_back(run);
+            row(run.benchmark_name(), number("%.1f ", run.GetAdjustedRealTime()) + unit,
+                number("%.1f ", run.GetAdjustedCPUTime()) + unit, std::to_string(run.iterations),
+                figure == run.counters.end() ? "-" : number("%.1f", figure->second.value));
         }
-        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+
+  private:
+    static std::string number(const char* format, double value) {
+        char text[32];
+        snprintf(text, sizeof text, format, value);
+        return text;
+    }
+    void row(const std::string& name, const std::string& time, const std::string& cpu, const std::string& iterations,
+             const std::string& figure) {
+        char line[256];
+        snprintf(line, sizeof line, "%-40s %12s %12s %11s %9s\n", name.c_str(), time.c_str(), cpu.c_str(),
+                 iterations.c_str(), figure.c_str());
+        GetOutputStream() << line << std::flush;
     }
 };
 
-// The benchmarks' main: Google Benchmark's options, reported as a table of medians.
+// The benchmarks' main: Google Benchmark's options, its figures in that table.
 inline int run_benchmarks(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -17,5 +17,6 @@ instructions() {
 # A run over 10000 bytes less an empty run, so that start-up and set-up drop out.
 echo
 for engine in driver hand rtl; do
-  echo "callgrind: $engine $((($(instructions "$engine" 10000) - $(instructions "$engine" 0)) / 10000)) instructions per byte"
+  printf 'callgrind: %-6s %5d instructions per byte\n' "$engine" \
+    $((($(instructions "$engine" 10000) - $(instructions "$engine" 0)) / 10000))
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, ending with one summary: test.sh, or test.sh --linux for the quick loop
-# (the Linux tree alone, every test but the Windows ones under Wine, no sanitizer build).
+# Builds everything and runs every test, the Windows build under Wine among them, then prints one summary.
+# Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
 # Each ctest label is a group of its own; then the unit tests run again under AddressSanitizer and UBSan, through
 # ctest and as whole shuffled processes. A group that fails does not stop the later ones; the status is then 1.
 set -euo pipefail

@@ -20,7 +20,7 @@ if [ -e "$prefix" ] && [ -n "$(ls -A "$prefix")" ] && [ ! -e "$log" ]; then
   exit 1
 fi
 case $prefix in
-  *'"'* | *'\'*)
+  *'"'* | *\\*)
     echo "wine_prefix: $prefix: a path with \" or \\ cannot go into Wine's registry here" >&2
     exit 1
     ;;

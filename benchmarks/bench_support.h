@@ -1,16 +1,22 @@
-// Helpers shared by the benchmarks: the nanoseconds-per-byte figure and their random data.
+// Helpers shared by the benchmarks: the nanoseconds-per-byte figure, their random data and their report.
 #ifndef BENCH_BENCH_SUPPORT_H_
 #define BENCH_BENCH_SUPPORT_H_
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
-// Reports time per byte in nanoseconds beside the usual time per iteration.
+// The counter of nanoseconds per byte, beside the usual time per iteration.
+constexpr const char* ns_per_byte = "ns/byte";
+
+// Reports time per byte: the only counter that is divided by the measured time is a rate, so this is one, inverted.
 inline void report_ns_per_byte(benchmark::State& state, double bytes_per_iteration) {
-    state.counters["ns_per_byte"] = benchmark::Counter(
+    state.counters[ns_per_byte] = benchmark::Counter(
         bytes_per_iteration / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -20,6 +26,56 @@ inline std::vector<uint8_t> bench_bytes(size_t count) {
     std::vector<uint8_t> bytes(count);
     for (auto& b : bytes) b = static_cast<uint8_t>(generator());
     return bytes;
+}
+
+// A table of the figures, one line a benchmark, the medians alone of repeated runs, and nanoseconds per byte as a
+// plain number (the console's own table prints a large one as "20.5k" and, since it is a rate, in seconds).
+class MedianTableReporter : public benchmark::BenchmarkReporter {
+  public:
+    bool ReportContext(const Context& context) override {
+        PrintBasicContext(&GetErrorStream(), context);
+        row("benchmark", "time", "CPU", "iterations", "ns/byte");
+        return true;
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.error_occurred) {
+                row(run.benchmark_name(), "error: " + run.error_message, "", "", "");
+                continue;
+            }
+            const char* unit = benchmark::GetTimeUnitString(run.time_unit);
+            const auto figure = run.counters.find(ns_per_byte);
+            row(run.benchmark_name(), number("%.1f ", run.GetAdjustedRealTime()) + unit,
+                number("%.1f ", run.GetAdjustedCPUTime()) + unit, std::to_string(run.iterations),
+                figure == run.counters.end() ? "-" : number("%.1f", figure->second.value));
+        }
+    }
+
+  private:
+    static std::string number(const char* format, double value) {
+        char text[32];
+        snprintf(text, sizeof text, format, value);
+        return text;
+    }
+    void row(const std::string& name, const std::string& time, const std::string& cpu, const std::string& iterations,
+             const std::string& figure) {
+        char line[256];
+        snprintf(line, sizeof line, "%-40s %12s %12s %11s %9s\n", name.c_str(), time.c_str(), cpu.c_str(),
+                 iterations.c_str(), figure.c_str());
+        GetOutputStream() << line << std::flush;
+    }
+};
+
+// The benchmarks' main: Google Benchmark's options, its figures in that table.
+inline int run_benchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianTableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
 
 #endif  // BENCH_BENCH_SUPPORT_H_

@@ -83,4 +83,4 @@ BENCHMARK(BM_crc32_byte_out);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

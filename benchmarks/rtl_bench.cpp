@@ -78,7 +78,7 @@ void BM_icarus_testbench(benchmark::State& state) {
     }
     remove(path);
     // Child processes use no CPU time of ours, so the figure comes from the wall time.
-    state.counters["ns_per_byte"] = total * 1e9 / (static_cast<double>(state.iterations()) * 2 * limit);
+    state.counters[ns_per_byte] = total * 1e9 / (static_cast<double>(state.iterations()) * 2 * limit);
 }
 BENCHMARK(BM_icarus_testbench)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif

@@ -3,8 +3,9 @@
 # The FPGA stage talks to a virtual board on a pseudo-terminal, unless SIM_CRC32_PORT already names a real board's port.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build/release" >/dev/null
+"$root/scripts/setup.sh" build
+echo "run: building sim_crc32 and the virtual board in build/release (the first build takes a minute or two)"
+"$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board
 
 cd "$root"
 if [ ! -e rand10mb.bin ]; then

@@ -5,10 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(realpath -m "$1")
 shift
 "$root/scripts/wine_prefix.sh" "$prefix"
-
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+. "$root/scripts/wine_env.sh" "$prefix"
 
 # Wine's own processes (wineserver, services.exe, explorer.exe, ...) start with the first program of a session and
 # inherit its output, which they hold open until the session ends seconds after the program: whoever reads that

@@ -11,6 +11,11 @@ namespace {
 // The Windows program looks for its data file at c:\rand10mb.bin, which is here in the Wine prefix.
 std::string windows_data_file() { return std::string(SIM_CRC32_WINE_PREFIX) + "/drive_c/rand10mb.bin"; }
 
+// The scripts that run Wine lie side by side.
+std::string wine_script(const std::string& name) {
+    return (std::filesystem::path(WINE_RUN).parent_path() / name).string();
+}
+
 }  // namespace
 
 std::string com1_link() { return std::string(SIM_CRC32_WINE_PREFIX) + "/com1_device"; }
@@ -39,9 +44,21 @@ WindowsDataFile::~WindowsDataFile() {
     std::filesystem::remove(windows_data_file(), ignored);
 }
 
-RunResult run_under_wine(const std::string& command) {
+RunResult run_under_wine(const std::string& command) { return run_under_wine_in(SIM_CRC32_WINE_PREFIX, command); }
+
+RunResult run_under_wine_in(const std::string& prefix, const std::string& command) {
     const ScratchDir dir;
-    return run_in(dir.path(), "'" WINE_RUN "' '" SIM_CRC32_WINE_PREFIX "' " + command);
+    return run_in(dir.path(), "'" WINE_RUN "' '" + prefix + "' " + command);
+}
+
+std::string test_wine_prefix() { return SIM_CRC32_WINE_PREFIX; }
+
+RunResult make_wine_prefix(const std::string& prefix) {
+    return run_in(".", "'" + wine_script("wine_prefix.sh") + "' '" + prefix + "' 2>&1");
+}
+
+void end_wine_session(const std::string& prefix) {
+    run_in(".", "env WINEPREFIX='" + prefix + "' wineserver -k 2>/dev/null; env WINEPREFIX='" + prefix + "' wineserver -w");
 }
 
 RunResult run_windows_build(const std::string& arguments) {

@@ -28,8 +28,15 @@ class WindowsDataFile {
 // Runs sim_crc32.exe with arguments (as the shell takes them) under Wine in a scratch directory, which
 // holds no data file, so that only c:\ can serve it.
 RunResult run_windows_build(const std::string& arguments = "");
-// Runs a command line of Windows programs ("cmd /c ...") under Wine.
+// Runs a command line of Windows programs ("cmd /c ...") under Wine, in the tests' prefix or in another.
 RunResult run_under_wine(const std::string& command);
+RunResult run_under_wine_in(const std::string& prefix, const std::string& command);
+
+// The prefix that the tests run in; making another as a user does (scripts/wine_prefix.sh), and ending its session
+// of Wine before it goes.
+std::string test_wine_prefix();
+RunResult make_wine_prefix(const std::string& prefix);
+void end_wine_session(const std::string& prefix);
 
 // A Windows console program's standard output is in text mode: every line ends in CR LF there.
 std::string with_crlf(const std::string& text);

@@ -16,7 +16,7 @@ instructions() {
 }
 # A run over 10000 bytes less an empty run, so that start-up and set-up drop out.
 echo
-for engine in driver hand rtl; do
+for engine in driver rtl; do
   printf 'callgrind: %-6s %5d instructions per byte\n' "$engine" \
     $((($(instructions "$engine" 10000) - $(instructions "$engine" 0)) / 10000))
 done

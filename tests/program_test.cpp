@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,6 +106,17 @@ std::string filled(std::string text, const std::map<std::string, std::string>& v
     return text;
 }
 
+// A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
+std::string with_times_hidden(std::string text) {
+    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
+        const size_t digits = text.find_first_not_of("0123456789", at + 3);
+        if (digits != std::string::npos && digits > at + 3 && text.compare(digits, 3, " ms") == 0) {
+            text.replace(at + 3, digits - at - 3, "{ms}");
+        }
+    }
+    return text;
+}
+
 class Program : public ::testing::TestWithParam<ProgramCase> {};
 
 // Every run names its port, so that no test reaches a real serial device: a virtual board's link, or a
@@ -142,8 +152,7 @@ TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
                                                  {"{crc16}", hex("%04X", reference.crc16 >> 16)},
                                                  {"{fpga32}", hex("%08X", reference.crc32 ^ c.flipped)},
                                                  {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)}});
-    // A time-out's cause names the time it took, which varies from run to run.
-    EXPECT_EQ(std::regex_replace(run.errors, std::regex("in [0-9]+ ms"), "in {ms} ms"), errors);
+    EXPECT_EQ(with_times_hidden(run.errors), errors);
     EXPECT_EQ(run.status, c.status);
 }
 

@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,13 +80,32 @@ TEST(Progress, ShowsOnATerminalAndIsClearedBeforeTheVerdict) {
     const Pair expected = oracle_pair(bytes);
     EXPECT_EQ(run.output, complete_run(expected, expected, expected)) << "standard output is never touched";
     EXPECT_EQ(run.status, 0);
-    const std::regex drawn("\r(FPGA CRC(32|16): [0-9,]+ of 51,200 bytes sent, [0-9.]+ KB/s, [0-9.]+ s left) *");
-    EXPECT_TRUE(std::regex_search(run.screen, std::regex("\rFPGA CRC32: [0-9,]+ of 51,200 bytes sent"))) << run.screen;
-    EXPECT_TRUE(std::regex_search(run.screen, std::regex("\rFPGA CRC16: [0-9,]+ of 51,200 bytes sent"))) << run.screen;
-    // Each progress line ends in spaces over it and a return to the start of the line.
-    const std::string without_progress = std::regex_replace(run.screen, drawn, "");
-    EXPECT_TRUE(std::regex_match(without_progress, std::regex("( *\r)*sim_crc32: all three stages agree: [^\r]*\n")))
-        << without_progress;
+    // The screen, cut at every return to the start of the line: progress lines, blanks that clear them, and
+    // last the verdict, on a line of its own.
+    std::vector<std::string> pieces{""};
+    for (const char c : run.screen) {
+        if (c == '\r') {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += c;
+        }
+    }
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.back().rfind("sim_crc32: all three stages agree: ", 0), 0u) << run.screen;
+    EXPECT_EQ(pieces.back().find('\n'), pieces.back().size() - 1) << "the verdict is the one line left";
+    int drawn[2] = {0, 0};
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        if (piece.find_first_not_of(' ') == std::string::npos) continue;  // spaces that clear a line
+        const bool crc32 = piece.rfind("FPGA CRC32: ", 0) == 0;
+        const bool crc16 = piece.rfind("FPGA CRC16: ", 0) == 0;
+        EXPECT_TRUE((crc32 || crc16) && piece.find(" of 51,200 bytes sent") != std::string::npos &&
+                    piece.find(" KB/s, ") != std::string::npos && piece.find(" s left") != std::string::npos)
+            << "not a progress line: " << piece;
+        ++drawn[crc32 ? 0 : 1];
+    }
+    EXPECT_GT(drawn[0], 0) << run.screen;
+    EXPECT_GT(drawn[1], 0) << run.screen;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Windows build under Wine held line for line against the Linux build, each run on a line of the same kind.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
@@ -199,5 +200,58 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderWine, WindowsBuild, testing::ValuesIn(cases()), case_name<Case>);
+
+// Stands in for a board that stops taking bytes in the middle of the data: the program waits on the line when
+// it is interrupted there.
+class StallingLine {
+  public:
+    StallingLine() {
+        held_slave_ = open(pty_.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (held_slave_ < 0) throw std::runtime_error("cannot open " + pty_.slave_path());
+    }
+    ~StallingLine() { close(held_slave_); }
+    StallingLine(const StallingLine&) = delete;
+    StallingLine& operator=(const StallingLine&) = delete;
+
+    const std::string& device() const { return pty_.slave_path(); }
+    // Waits for the header and the first 1000 data bytes, then reads no more.
+    bool stall_after_some_data() { return pty_.read_master(8 + 1000, milliseconds(20000)).size() == 8 + 1000; }
+
+  private:
+    PtyPair pty_;
+    int held_slave_ = -1;
+};
+
+// Ctrl-C in the middle of the data, which Wine turns from SIGINT into the console's Ctrl-C event: both builds
+// stop at once, print the same and end with the same status.
+RunResult interrupted_run(const std::string& dir, const std::string& command, StallingLine& line) {
+    RunningProgram run(dir, command);
+    if (!line.stall_after_some_data()) return run.wait();
+    std::this_thread::sleep_for(milliseconds(300));
+    kill(run.pid(), SIGINT);
+    return run.wait();
+}
+
+TEST(WindowsBuildInterrupted, StopsLikeTheLinuxBuildWithStatus130) {
+    const std::vector<uint8_t> bytes = random_bytes(51200, 41);
+    ScratchDir linux_dir;
+    linux_dir.write("rand10mb.bin", bytes);
+    StallingLine linux_line;
+    const RunResult linux_run =
+        interrupted_run(linux_dir.path(), "env SIM_CRC32_PORT='" + linux_line.device() + "' " SIM_CRC32_BINARY,
+                        linux_line);
+    EXPECT_EQ(linux_run.status, 130);
+    EXPECT_EQ(linux_run.output, model_stage(oracle_pair(bytes)) + reference_stage(oracle_pair(bytes)));
+
+    const WindowsDataFile data(bytes);
+    StallingLine windows_line;
+    link_com1_to(windows_line.device());
+    const ScratchDir windows_dir;
+    const RunResult windows_run = interrupted_run(windows_dir.path(), windows_build_command(), windows_line);
+    unlink_com1();
+    EXPECT_EQ(windows_run.status, linux_run.status);
+    EXPECT_EQ(windows_run.output, with_crlf(linux_run.output));
+    EXPECT_EQ(windows_run.errors, with_crlf(linux_run.errors));
+}
 
 }  // namespace

@@ -28,6 +28,8 @@ class WindowsDataFile {
 // Runs sim_crc32.exe with arguments (as the shell takes them) under Wine in a scratch directory, which
 // holds no data file, so that only c:\ can serve it.
 RunResult run_windows_build(const std::string& arguments = "");
+// The command line that runs sim_crc32.exe under Wine, for a test that must act while it runs.
+std::string windows_build_command();
 // Runs a command line of Windows programs ("cmd /c ...") under Wine, in the tests' prefix or in another.
 RunResult run_under_wine(const std::string& command);
 RunResult run_under_wine_in(const std::string& prefix, const std::string& command);

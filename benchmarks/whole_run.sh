@@ -3,8 +3,8 @@
 # whole_run.sh [SIM_CRC32 [VIRTUAL_BOARD [RUNS]]] (defaults: the release build's, 11 runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/release/sim_crc32}
-board_binary=${2:-$root/build/release/virtual_board/virtual_board}
+program=$(realpath "${1:-$root/build/release/sim_crc32}")
+board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
 runs=${3:-11}
 
 work=$(mktemp -d)

@@ -36,7 +36,8 @@ module crc_framer (
     initial answering = 1'b0;
 
     wire header_complete = header_count == HEADER_BYTES;
-    // The result is read only once the last byte has been shifted in.
+    // The result is read only once the last byte has been shifted in; an answer ends only then too, so that
+    // nothing of one computation reaches the engine in the next.
     wire engine_settled  = engine_ready && !data_pending && !load_pending;
 
     assign poly         = header[63:32];
@@ -59,7 +60,7 @@ module crc_framer (
         if (engine_valid) data_pending <= 1'b0;
         if (engine_load) load_pending <= 1'b0;
         if (tx_start) result_left <= result_left - 1'b1;
-        if (answering && result_left == 3'd0 && !tx_busy) answering <= 1'b0;
+        if (answering && result_left == 3'd0 && !tx_busy && engine_settled) answering <= 1'b0;
 
         if (break_ended) begin
             header_count <= 4'd0;

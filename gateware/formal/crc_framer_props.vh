@@ -1,0 +1,32 @@
+// Properties of crc_framer (included into it under FORMAL), for every input sequence: the engine's handshake,
+// the header count, and results only after a break that follows a whole header, only while the host takes them.
+
+    reg f_past_valid = 1'b0;
+    always @(posedge clk) f_past_valid <= 1'b1;
+
+    always @(*) begin
+        // The engine is handed a byte, or init, only while it is idle.
+        if (engine_valid) assert(engine_ready);
+        if (engine_load) assert(engine_ready);
+        // The first data byte goes in with init loaded, not before.
+        if (engine_valid) assert(!load_pending || engine_load);
+        // The header count never passes 8.
+        assert(header_count <= HEADER_BYTES);
+        // Bytes and init for the engine belong to the header collected or to the computation being answered.
+        if (load_pending || data_pending) assert(header_complete || answering);
+        // At most 4 result bytes, only while answering, and no header is collected meanwhile.
+        assert(result_left <= RESULT_BYTES);
+        if (result_left != 3'd0) assert(answering);
+        if (answering) assert(header_count == 4'd0);
+        // A result byte starts only while the host takes it and the transmitter is idle.
+        if (tx_start) assert(host_ready && !tx_busy && answering);
+    end
+
+    always @(posedge clk) begin
+        if (f_past_valid) begin
+            // Answering starts only at a break that follows a whole header.
+            if (answering && !$past(answering)) assert($past(break_ended) && $past(header_count) == HEADER_BYTES);
+            // It ends only once the transmitter is done.
+            if (!answering && $past(answering)) assert(!$past(tx_busy) && !$past(tx_start));
+        end
+    end

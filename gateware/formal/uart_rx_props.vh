@@ -1,0 +1,46 @@
+// Properties of uart_rx (included into it under FORMAL): its state stays consistent, its samples keep their schedule,
+// and a byte is the eight data samples, least significant first, delivered only after a high stop bit.
+
+    reg f_past_valid = 1'b0;
+    always @(posedge clk) f_past_valid <= 1'b1;
+
+    // Clocks since the first clock that saw the start bit of the byte being received.
+    reg [15:0] f_elapsed = 16'd0;
+    always @(posedge clk) begin
+        if (state == IDLE && !line) f_elapsed <= 16'd0;
+        else if (state == RECEIVING) f_elapsed <= f_elapsed + 1'b1;
+    end
+
+    // The data samples of the byte being received, each put where its bit belongs.
+    reg [7:0] f_samples = 8'd0;
+    always @(posedge clk) begin
+        if (state == RECEIVING && timer == 0 && bit_index >= 4'd1 && bit_index <= 4'd8)
+            f_samples[bit_index - 1'b1] <= line;
+    end
+    // Of the data register, the bits sampled so far of this byte, at the top.
+    wire [3:0] f_data_bits = bit_index - 1'b1;
+    wire [7:0] f_assembled = data >> (4'd8 - f_data_bits);
+    wire [7:0] f_expected  = f_samples & ~(8'hFF << f_data_bits);
+
+    always @(*) begin
+        if (strobe) assert(data == f_samples);
+        assert(state == IDLE || state == RECEIVING || state == WAIT_HIGH);
+        assert(timer <= BIT_WAIT);
+        if (state == RECEIVING) begin
+            assert(bit_index <= STOP_BIT);
+            // Bit n is sampled (timer 0) exactly SAMPLE_DELAY + n * CLKS_PER_BIT clocks after the start bit was seen.
+            assert(f_elapsed + timer == FIRST_WAIT_CLOCKS + bit_index * CLKS_PER_BIT);
+            if (bit_index >= 4'd2) assert(f_assembled == f_expected);
+        end
+    end
+
+    always @(posedge clk) begin
+        if (f_past_valid) begin
+            // A byte only after a high stop bit; a low one leaves the receiver waiting for a high line.
+            if (strobe) assert($past(state) == RECEIVING && $past(bit_index) == STOP_BIT && $past(timer) == 0 && $past(line));
+            if (strobe) assert(state == IDLE);
+            if (state == WAIT_HIGH && $past(state) != WAIT_HIGH)
+                assert($past(state) == RECEIVING && $past(bit_index) == STOP_BIT && !$past(line));
+            if ($past(state) == WAIT_HIGH && state != WAIT_HIGH) assert($past(line) && !strobe);
+        end
+    end

@@ -8,8 +8,8 @@ add_library(verilated_runtime STATIC
 target_include_directories(verilated_runtime SYSTEM PUBLIC
   ${VERILATOR_ROOT}/include
   ${VERILATOR_ROOT}/include/vltstd)
-target_compile_definitions(verilated_runtime PUBLIC
-  VM_COVERAGE=0 VM_SC=0 VM_TRACE=0 VM_TRACE_FST=0 VM_TRACE_VCD=0)
+# Each verilated model sets its own VM_TRACE; the runtime itself does not depend on it.
+target_compile_definitions(verilated_runtime PUBLIC VM_COVERAGE=0 VM_SC=0)
 # The runtime's own warnings are its maintainers' business.
 target_compile_options(verilated_runtime PRIVATE -w)
 target_link_libraries(verilated_runtime PUBLIC Threads::Threads)

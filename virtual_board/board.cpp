@@ -1,13 +1,22 @@
-// The board's exchange loop: bytes and breaks from the line, framed and answered, with the chosen fault.
+// The board's exchange loop: bytes and breaks from the line go into the gateware, and what it sends goes back.
 #include "board.h"
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
-#include "framer.h"
+#include "board_simulation.h"
+#include "exchange_log.h"
 #include "line_reader.h"
 
 namespace {
+
+// A break as the program makes it: 100 ms, 11,520 bit times at 115,200 baud. Nothing shorter reaches the
+// gateware as a break: the line that stands for it says nothing of its length.
+constexpr long break_bit_times = 11520;
+// After a break the gateware answers within a few bit times; this long a quiet line means it will not.
+constexpr long answer_quiet_bit_times = 200;
 
 std::string describe(const WireHeader& h, size_t data_count) {
     char text[80];
@@ -16,19 +25,44 @@ std::string describe(const WireHeader& h, size_t data_count) {
     return text;
 }
 
-// A break ends the exchange in progress: a whole one is answered as the fault allows, and logged.
-void end_exchange(const BoardLine& line, Framer& framer, Fault fault) {
+std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char digits[3];
+    for (const uint8_t b : bytes) {
+        snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text;
+}
+
+void send_to_line(const BoardLine& line, const std::vector<uint8_t>& bytes, const char* what) {
+    if (!bytes.empty() && !write_line(line, bytes.data(), bytes.size())) {
+        fprintf(stderr, "virtual_board: the line did not take %s\n", what);
+    }
+}
+
+// A break ends the exchange in progress: the gateware gets it and answers; the answer goes to the line as the
+// fault allows, and the exchange to the log.
+void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, Fault fault) {
+    gateware.send_break(break_bit_times);
+    gateware.wait_for_bytes(wire_result_size, answer_quiet_bit_times);
+    const std::vector<uint8_t> answer = gateware.take_received();
     size_t dropped = 0;
-    const std::optional<Exchange> exchange = framer.end(&dropped);
+    const std::optional<Exchange> exchange = log.end(&dropped);
     if (!exchange) {
         if (dropped > 0) fprintf(stderr, "virtual_board: %zu bytes without a whole header dropped\n", dropped);
+        send_to_line(line, answer, "bytes the gateware sent");
         return;
     }
-    const Answer answer = answer_for(exchange->crc, fault);
-    char result[32];
-    snprintf(result, sizeof result, ", result %08X", exchange->crc);
-    std::string outcome = result + answer.note;
-    if (!answer.bytes.empty() && !write_line(line, answer.bytes.data(), answer.bytes.size())) {
+    if (answer.size() != wire_result_size) {
+        fprintf(stderr, "virtual_board: %s, but the gateware answered %zu bytes: %s\n",
+                describe(exchange->header, exchange->data_count).c_str(), answer.size(), hex(answer).c_str());
+        send_to_line(line, answer, "the answer");
+        return;
+    }
+    const Answer shaped = answer_for(get_big_endian(answer.data()), fault);
+    std::string outcome = ", result " + hex(answer) + shaped.note;
+    if (!shaped.bytes.empty() && !write_line(line, shaped.bytes.data(), shaped.bytes.size())) {
         outcome += ", but the line did not take it";
     }
     fprintf(stderr, "virtual_board: %s%s\n", describe(exchange->header, exchange->data_count).c_str(),
@@ -38,24 +72,22 @@ void end_exchange(const BoardLine& line, Framer& framer, Fault fault) {
 }  // namespace
 
 ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
-    Framer framer;
+    const std::unique_ptr<BoardSimulation> gateware = BoardSimulation::make(options.clocks_per_bit, options.trace_path);
+    if (!gateware) throw std::invalid_argument("no gateware at " + std::to_string(options.clocks_per_bit) + " clocks per bit");
+    ExchangeLog log;
     LineReader reader(line, options.silence);
     for (;;) {
-        const LineEvent event = reader.next(!framer.empty());
+        const LineEvent event = reader.next(!log.empty());
         if (event.kind == LineEvent::Kind::line_failed) return ServeEnd::line_failed;
         if (event.kind == LineEvent::Kind::line_break) {
-            end_exchange(line, framer, options.fault);
+            end_exchange(line, *gateware, log, options.fault);
             continue;
         }
-        if (framer.add(event.byte)) {
-            const std::vector<uint8_t> extra = after_header(options.fault);
-            if (!extra.empty() && !write_line(line, extra.data(), extra.size())) {
-                fprintf(stderr, "virtual_board: the line did not take the junk\n");
-            }
-        }
-        if (hangs_up(options.fault, framer.data_count())) {
+        if (!gateware->send_byte(event.byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
+        if (log.add(event.byte)) send_to_line(line, after_header(options.fault), "the junk");
+        if (hangs_up(options.fault, log.data_count())) {
             size_t dropped = 0;
-            const std::optional<Exchange> exchange = framer.end(&dropped);
+            const std::optional<Exchange> exchange = log.end(&dropped);
             fprintf(stderr, "virtual_board: %s, hung up\n", describe(exchange->header, exchange->data_count).c_str());
             return ServeEnd::hung_up;
         }

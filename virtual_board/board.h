@@ -1,8 +1,9 @@
-// The board's behaviour on its line: frame each exchange, compute the CRC, answer, or fail on purpose.
+// The board's behaviour on its line: its gateware, simulated bit by bit, answers each exchange, or fails on purpose.
 #ifndef VIRTUAL_BOARD_BOARD_H_
 #define VIRTUAL_BOARD_BOARD_H_
 
 #include <chrono>
+#include <string>
 
 #include "board_line.h"
 #include "faults.h"
@@ -11,6 +12,10 @@ struct BoardOptions {
     Fault fault = Fault::none;
     // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal).
     std::chrono::milliseconds silence{250};
+    // The gateware's CLKS_PER_BIT: small keeps the simulation far ahead of a 115,200-baud line.
+    int clocks_per_bit = 4;
+    // An FST waveform of every clock goes here, when it is set.
+    std::string trace_path;
 };
 
 enum class ServeEnd { hung_up, line_failed };

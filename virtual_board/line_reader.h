@@ -34,7 +34,8 @@ class LineReader {
     const std::chrono::milliseconds silence_;
     std::chrono::steady_clock::time_point last_byte_ = std::chrono::steady_clock::now();
     MarkedLine marks_;
-    uint8_t chunk_[4096];
+    // Small enough that the board, simulating what it read, is never deaf to the line for long.
+    uint8_t chunk_[256];
     ssize_t length_ = 0;
     ssize_t next_ = 0;
 };

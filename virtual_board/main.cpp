@@ -6,24 +6,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "board.h"
 #include "board_line.h"
 #include "board_link.h"
+#include "board_simulation.h"
 #include "faults.h"
 
 namespace {
 
 const char usage[] =
-    "usage: virtual_board [--silence=MS] [--fault=MODE] LINK\n"
-    "       virtual_board [--silence=MS] [--fault=MODE] --device=PATH\n"
+    "usage: virtual_board [OPTION...] LINK\n"
+    "       virtual_board [OPTION...] --device=PATH\n"
     "Serves the sim_crc32 FPGA exchange on a new pseudo-terminal whose slave LINK points to, or on the\n"
-    "serial device PATH (a null-modem cable away from the test bench's port). Prints the line's path\n"
-    "once it is ready and logs one line per exchange to standard error; ends on SIGTERM or SIGINT.\n"
-    "  --silence=MS  quiet time that stands for a break on a pseudo-terminal (default 250)\n"
-    "  --fault=MODE  mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
-    "                flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
+    "serial device PATH (a null-modem cable away from the test bench's port), with the board's gateware\n"
+    "simulated bit by bit behind it. Prints the line's path once it is ready and logs one line per\n"
+    "exchange to standard error; ends on SIGTERM or SIGINT.\n"
+    "  --clocks-per-bit=N  the gateware's CLKS_PER_BIT: 4 (default, fast) or 104 (as on a 12 MHz board)\n"
+    "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
+    "  --silence=MS        quiet time that stands for a break on a pseudo-terminal (default 250)\n"
+    "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
+    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
 
 // The link, and the line it must still lead to for the board to remove it, when a signal ends the board.
 char link_to_remove[4096];
@@ -48,6 +53,18 @@ bool parse_silence(const char* text, std::chrono::milliseconds* silence) {
     return true;
 }
 
+bool parse_clocks_per_bit(const char* text, int* clocks_per_bit) {
+    char* end = nullptr;
+    const long value = strtol(text, &end, 10);
+    for (const int setting : BoardSimulation::settings()) {
+        if (end != text && *end == '\0' && value == setting) {
+            *clocks_per_bit = setting;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool open_line(const std::string& link, const std::string& device, BoardLine* line) {
     std::string error;
     const bool opened = device.empty() ? open_pty_line(link, line, &error) : open_device_line(device, line, &error);
@@ -62,6 +79,8 @@ int main(int argc, char** argv) {
     std::string device;
     static const option long_options[] = {{"silence", required_argument, nullptr, 's'},
                                           {"fault", required_argument, nullptr, 'f'},
+                                          {"clocks-per-bit", required_argument, nullptr, 'c'},
+                                          {"trace", required_argument, nullptr, 't'},
                                           {"device", required_argument, nullptr, 'd'},
                                           {"help", no_argument, nullptr, 'h'},
                                           {nullptr, 0, nullptr, 0}};
@@ -79,6 +98,12 @@ int main(int argc, char** argv) {
                                        "' (none, mute, short, junk, flip or hangup)");
                 }
                 break;
+            case 'c':
+                if (!parse_clocks_per_bit(optarg, &options.clocks_per_bit)) {
+                    return usage_error(std::string("--clocks-per-bit takes 4 or 104, not '") + optarg + "'");
+                }
+                break;
+            case 't': options.trace_path = optarg; break;
             case 'd': device = optarg; break;
             case 'h': fputs(usage, stdout); return 0;
             case ':': return usage_error(std::string(argv[optind - 1]) + " needs a value");
@@ -104,12 +129,20 @@ int main(int argc, char** argv) {
     printf("%s\n", line.path.c_str());
     fflush(stdout);
 
-    // A hang-up on purpose is followed by a fresh line behind the same link (or the device reopened).
-    while (serve(line, options) == ServeEnd::hung_up) {
+    // A hang-up on purpose is followed by a fresh line behind the same link (or the device reopened), and a
+    // fresh board behind it, as after a power cycle.
+    try {
+        while (serve(line, options) == ServeEnd::hung_up) {
+            close_line(&line);
+            if (!open_line(link, device, &line)) return 1;
+            snprintf(link_target, sizeof link_target, "%s", line.path.c_str());
+            fprintf(stderr, "virtual_board: line open again at %s\n", line.path.c_str());
+        }
+    } catch (const std::exception& error) {
+        fprintf(stderr, "virtual_board: %s\n", error.what());
         close_line(&line);
-        if (!open_line(link, device, &line)) return 1;
-        snprintf(link_target, sizeof link_target, "%s", line.path.c_str());
-        fprintf(stderr, "virtual_board: line open again at %s\n", line.path.c_str());
+        if (!link.empty()) remove_link_if_ours(link.c_str(), link_target);
+        return 1;
     }
     fprintf(stderr, "virtual_board: the line failed\n");
     close_line(&line);

@@ -98,6 +98,37 @@ TEST(VirtualBoard, SilenceOptionSetsHowLongAQuietLineStandsForABreak) {
     EXPECT_EQ(result, oracle_crc32(joined(parts)));
 }
 
+// The gateware as it runs on a 12 MHz board, 104 clocks a bit: slower to simulate, the same answers.
+TEST(VirtualBoard, GatewareAt104ClocksPerBitAnswersTheSame) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(3000, 21)};
+    int answered = 0;
+    EXPECT_EQ(exchange_in_parts(parts, milliseconds(0), &answered), oracle_crc32(joined(parts)));
+    EXPECT_EQ(answered, 4);
+}
+
+// --trace writes the waveform of every clock as an FST file, which starts with its header block (type 0).
+TEST(VirtualBoard, TraceOptionWritesAnFstWaveform) {
+    ScratchDir dir;
+    {
+        BoardProcess board(dir.file("board"), {"--trace=" + dir.file("board.fst")});
+        ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check);
+        EXPECT_EQ(answered, 4);
+    }
+    FILE* trace = fopen(dir.file("board.fst").c_str(), "rb");
+    ASSERT_NE(trace, nullptr);
+    const int block_type = fgetc(trace);
+    fseek(trace, 0, SEEK_END);
+    const long size = ftell(trace);
+    fclose(trace);
+    EXPECT_EQ(block_type, 0);
+    EXPECT_GT(size, 1000);
+}
+
 TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {
     PtyPair cable;  // the test holds the far end of the "cable", the board the device
     BoardProcess board("", {"--device=" + cable.slave_path()});
@@ -157,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"silence_too_short"}, "--silence=5", "--silence takes milliseconds from 10 to 10000, not '5'"},
         BadOptions{{"unknown_option"}, "--bogus", "unknown option '--bogus'"},
         BadOptions{{"option_without_its_value"}, "--fault", "--fault needs a value"},
-        BadOptions{{"link_and_device"}, "--device=/dev/null", "a LINK goes with no --device"}),
+        BadOptions{{"link_and_device"}, "--device=/dev/null", "a LINK goes with no --device"},
+        BadOptions{{"clocks_per_bit_not_verilated"}, "--clocks-per-bit=16", "--clocks-per-bit takes 4 or 104, not '16'"}),
     case_name<BadOptions>);
 
 // Its own temporary names are made where nothing stands, and a file that happens to have one stays.

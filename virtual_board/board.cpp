@@ -75,10 +75,11 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
     const std::unique_ptr<BoardSimulation> gateware = BoardSimulation::make(options.clocks_per_bit, options.trace_path);
     if (!gateware) throw std::invalid_argument("no gateware at " + std::to_string(options.clocks_per_bit) + " clocks per bit");
     ExchangeLog log;
-    LineReader reader(line, options.silence);
+    LineReader reader(line, options.silence, options.stop_fd);
     for (;;) {
         const LineEvent event = reader.next(!log.empty());
         if (event.kind == LineEvent::Kind::line_failed) return ServeEnd::line_failed;
+        if (event.kind == LineEvent::Kind::stopped) return ServeEnd::stopped;
         if (event.kind == LineEvent::Kind::line_break) {
             end_exchange(line, *gateware, log, options.fault);
             continue;

@@ -16,12 +16,14 @@ struct BoardOptions {
     int clocks_per_bit = 4;
     // An FST waveform of every clock goes here, when it is set.
     std::string trace_path;
+    // Readable once the board is to end.
+    int stop_fd = -1;
 };
 
-enum class ServeEnd { hung_up, line_failed };
+enum class ServeEnd { hung_up, line_failed, stopped };
 
-// Serves one exchange after another on line, logging each to standard error, until the line fails
-// or the board hangs up on purpose.
+// Serves one exchange after another on line, logging each to standard error, until the line fails, the
+// board hangs up on purpose, or it is stopped.
 ServeEnd serve(const BoardLine& line, const BoardOptions& options);
 
 #endif  // VIRTUAL_BOARD_BOARD_H_

@@ -15,12 +15,14 @@ LineEvent LineReader::next(bool exchange_open) {
             if (item == MarkedLine::Item::byte) return {LineEvent::Kind::byte, byte};
             if (item == MarkedLine::Item::line_break) return {LineEvent::Kind::line_break, 0};
         }
-        if (!fill(exchange_open)) return {LineEvent::Kind::line_failed, 0};
+        const Fill filled = fill(exchange_open);
+        if (filled == Fill::line_failed) return {LineEvent::Kind::line_failed, 0};
+        if (filled == Fill::stopped) return {LineEvent::Kind::stopped, 0};
         if (length_ == 0) return {LineEvent::Kind::line_break, 0};
     }
 }
 
-bool LineReader::fill(bool exchange_open) {
+LineReader::Fill LineReader::fill(bool exchange_open) {
     next_ = 0;
     length_ = 0;
     for (;;) {
@@ -30,16 +32,17 @@ bool LineReader::fill(bool exchange_open) {
                 std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + silence_ - std::chrono::steady_clock::now());
             timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        pollfd entry{line_.fd, POLLIN, 0};
-        const int ready = poll(&entry, 1, timeout);
+        pollfd entries[2] = {{line_.fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        const int ready = poll(entries, 2, timeout);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return false;
-        if (ready == 0) return true;  // quiet for the whole span
+        if (ready < 0) return Fill::line_failed;
+        if (entries[1].revents != 0) return Fill::stopped;
+        if (ready == 0) return Fill::filled;  // quiet for the whole span
         const ssize_t n = read(line_.fd, chunk_, sizeof chunk_);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return Fill::line_failed;
         length_ = n;
         last_byte_ = std::chrono::steady_clock::now();
-        return true;
+        return Fill::filled;
     }
 }

@@ -11,27 +11,31 @@
 #include "marked_line.h"
 
 struct LineEvent {
-    enum class Kind { byte, line_break, line_failed };
+    enum class Kind { byte, line_break, line_failed, stopped };
     Kind kind;
     uint8_t byte;  // for a byte
 };
 
 class LineReader {
   public:
-    // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal).
-    LineReader(const BoardLine& line, std::chrono::milliseconds silence) : line_(line), silence_(silence) {}
+    // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal). Once stop_fd
+    // (if not -1) is readable, the next wait ends with stopped.
+    LineReader(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
+        : line_(line), silence_(silence), stop_fd_(stop_fd) {}
 
     // Waits for the next event. A quiet line counts as a break only while an exchange is open, that is while
     // bytes came since the last break; otherwise the wait for a byte has no end.
     LineEvent next(bool exchange_open);
 
   private:
-    // Reads what the line holds, waiting until it holds something or the quiet span is over. False when the
-    // line failed; a quiet span leaves the buffer empty.
-    bool fill(bool exchange_open);
+    // Reads what the line holds, waiting until it holds something or the quiet span is over. A quiet span
+    // leaves the buffer empty.
+    enum class Fill { filled, line_failed, stopped };
+    Fill fill(bool exchange_open);
 
     const BoardLine& line_;
     const std::chrono::milliseconds silence_;
+    const int stop_fd_;
     std::chrono::steady_clock::time_point last_byte_ = std::chrono::steady_clock::now();
     MarkedLine marks_;
     // Small enough that the board, simulating what it read, is never deaf to the line for long.

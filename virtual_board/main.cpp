@@ -1,8 +1,10 @@
 // virtual_board: stands in for the FPGA board on a pseudo-terminal, or on a real serial device.
+#include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +32,19 @@ const char usage[] =
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
     "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
 
-// The link, and the line it must still lead to for the board to remove it, when a signal ends the board.
-char link_to_remove[4096];
-char link_target[4096];
+// A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
+// board ends between two steps: with its trace complete and its link removed.
+int stop_pipe[2] = {-1, -1};
 
-void end_on_signal(int) {
-    if (link_to_remove[0] != '\0') remove_link_if_ours(link_to_remove, link_target);
-    _exit(0);
+void stop_on_signal(int) {
+    const char byte = 1;
+    const ssize_t ignored = write(stop_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// Removes the link if it still leads to the board's own line.
+void remove_own_link(const std::string& link, const BoardLine& line) {
+    if (!link.empty()) remove_link_if_ours(link.c_str(), line.path.c_str());
 }
 
 // A bad option or operand: what was wrong, then the usage.
@@ -114,14 +122,16 @@ int main(int argc, char** argv) {
     if (device.empty() && operands != 1) return usage_error(operands == 0 ? "no LINK given" : "more than one LINK given");
     if (!device.empty() && operands != 0) return usage_error("a LINK goes with no --device");
     const std::string link = device.empty() ? argv[optind] : "";
-    if (link.size() >= sizeof link_to_remove) return usage_error("the LINK's path is too long");
 
+    if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
+        fprintf(stderr, "virtual_board: cannot make a pipe: %s\n", strerror(errno));
+        return 1;
+    }
+    options.stop_fd = stop_pipe[0];
     BoardLine line;
     if (!open_line(link, device, &line)) return 1;
-    snprintf(link_target, sizeof link_target, "%s", line.path.c_str());
-    snprintf(link_to_remove, sizeof link_to_remove, "%s", link.c_str());
     struct sigaction action {};
-    action.sa_handler = end_on_signal;
+    action.sa_handler = stop_on_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
@@ -131,21 +141,18 @@ int main(int argc, char** argv) {
 
     // A hang-up on purpose is followed by a fresh line behind the same link (or the device reopened), and a
     // fresh board behind it, as after a power cycle.
+    ServeEnd end = ServeEnd::line_failed;
     try {
-        while (serve(line, options) == ServeEnd::hung_up) {
+        while ((end = serve(line, options)) == ServeEnd::hung_up) {
             close_line(&line);
             if (!open_line(link, device, &line)) return 1;
-            snprintf(link_target, sizeof link_target, "%s", line.path.c_str());
             fprintf(stderr, "virtual_board: line open again at %s\n", line.path.c_str());
         }
     } catch (const std::exception& error) {
         fprintf(stderr, "virtual_board: %s\n", error.what());
-        close_line(&line);
-        if (!link.empty()) remove_link_if_ours(link.c_str(), link_target);
-        return 1;
     }
-    fprintf(stderr, "virtual_board: the line failed\n");
+    if (end == ServeEnd::line_failed) fprintf(stderr, "virtual_board: the line failed\n");
+    remove_own_link(link, line);
     close_line(&line);
-    if (!link.empty()) remove_link_if_ours(link.c_str(), link_target);
-    return 1;
+    return end == ServeEnd::stopped ? 0 : 1;
 }

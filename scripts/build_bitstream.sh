@@ -31,7 +31,7 @@ start=$(date +%s%N)
 "$icepack" "$out/$board.asc" "$out/$board.bin"
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
-python3 - "$out/$board.report.json" "$board" "$required_mhz" "$max_cells" "$min_mhz" "$elapsed_ms" <<'PY'
+"${PYTHON3:-python3}" - "$out/$board.report.json" "$board" "$required_mhz" "$max_cells" "$min_mhz" "$elapsed_ms" <<'PY'
 import json, sys
 report_path, board, required, max_cells, min_mhz, elapsed_ms = sys.argv[1:]
 report = json.load(open(report_path))

@@ -11,12 +11,10 @@ module crc_board #(
     input  wire rts_n   // low: the host takes bytes
 );
 
-    // The engine has no initial values: hold it in reset for the first clocks after configuration.
-    reg  [2:0] power_on_clocks = 3'd0;
-    wire       engine_reset    = power_on_clocks != 3'd7;
-    always @(posedge clk) begin
-        if (engine_reset) power_on_clocks <= power_on_clocks + 1'b1;
-    end
+    // The engine has no initial values: reset it on the first clock after configuration, when every other
+    // flip-flop takes its initial value.
+    reg engine_reset = 1'b1;
+    always @(posedge clk) engine_reset <= 1'b0;
 
     wire line;
     wire host_busy;

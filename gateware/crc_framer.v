@@ -19,19 +19,21 @@ module crc_framer (
     input  wire        host_ready,   // the host takes bytes (its RTS)
     input  wire        tx_busy,
     output wire        tx_start,
-    output reg  [7:0]  tx_data,
+    output wire [7:0]  tx_data,
     output reg         answering     // from a break after a whole header until the last result bit is out
 );
 
-    localparam [3:0] HEADER_BYTES = 4'd8;
-    localparam [2:0] RESULT_BYTES = 3'd4;
+    localparam [3:0] HEADER_BYTES   = 4'd8;
+    localparam [2:0] RESULT_BYTES   = 3'd4;
+    localparam [2:0] RESULT_TO_COPY = 3'd5;
 
-    reg [63:0] header       = 64'd0;  // poly then init, each most significant byte first
+    // poly then init, each most significant byte first. Once init is in the engine, the low half holds the
+    // result while it goes out: those flip-flops sit in logic cells whose lookup tables are free anyway.
+    reg [63:0] header       = 64'd0;
     reg [3:0]  header_count = 4'd0;
-    reg [7:0]  data_byte    = 8'd0;   // received, not yet taken by the engine
-    reg        data_pending = 1'b0;
+    reg        data_pending = 1'b0;   // rx_data holds a byte for the engine
     reg        load_pending = 1'b0;   // init still to be loaded into the engine
-    reg [2:0]  result_left  = 3'd0;   // result bytes not yet started
+    reg [2:0]  result_left  = 3'd0;   // answering: 5 the result not yet copied from the engine, else bytes not yet started
 
     initial answering = 1'b0;
 
@@ -42,24 +44,26 @@ module crc_framer (
 
     assign poly         = header[63:32];
     assign init         = header[31:0];
-    assign engine_data  = data_byte;
+    // The engine is idle when a byte arrives and takes it on the next clock, long before the receiver's
+    // register changes (crc_board's properties prove both), so the byte needs no copy of its own.
+    assign engine_data  = rx_data;
     assign engine_valid = data_pending && engine_ready;
     assign engine_load  = load_pending && engine_ready;
-    assign tx_start     = answering && result_left != 3'd0 && !tx_busy && host_ready && engine_settled;
-
-    always @(*) begin
-        case (result_left)
-            3'd4:    tx_data = engine_crc[31:24];
-            3'd3:    tx_data = engine_crc[23:16];
-            3'd2:    tx_data = engine_crc[15:8];
-            default: tx_data = engine_crc[7:0];
-        endcase
-    end
+    wire   copy_result  = answering && result_left == RESULT_TO_COPY && engine_settled;
+    assign tx_start     = answering && result_left != 3'd0 && result_left <= RESULT_BYTES && !tx_busy && host_ready;
+    assign tx_data      = header[31:24];
 
     always @(posedge clk) begin
         if (engine_valid) data_pending <= 1'b0;
         if (engine_load) load_pending <= 1'b0;
-        if (tx_start) result_left <= result_left - 1'b1;
+        if (copy_result) begin
+            header[31:0] <= engine_crc;
+            result_left  <= RESULT_BYTES;
+        end
+        if (tx_start) begin
+            header[31:0] <= {header[23:0], 8'd0};  // the next result byte to the top
+            result_left  <= result_left - 1'b1;
+        end
         if (answering && result_left == 3'd0 && !tx_busy && engine_settled) answering <= 1'b0;
 
         if (break_ended) begin
@@ -68,15 +72,14 @@ module crc_framer (
                 result_left <= 3'd0;  // a break cuts an unsent result short and starts afresh
             end else if (header_complete) begin
                 answering   <= 1'b1;
-                result_left <= RESULT_BYTES;
+                result_left <= RESULT_TO_COPY;
             end
         end else if (rx_strobe && !answering) begin
             if (!header_complete) begin
                 header       <= {header[55:0], rx_data};
                 header_count <= header_count + 1'b1;
                 if (header_count == HEADER_BYTES - 1'b1) load_pending <= 1'b1;
-            end else if (!data_pending || engine_valid) begin
-                data_byte    <= rx_data;
+            end else begin
                 data_pending <= 1'b1;
             end
         end

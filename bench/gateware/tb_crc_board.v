@@ -303,9 +303,10 @@ module tb_crc_board;
         $finish;
     end
 
-    // The board sends only answers: nothing between a header and the closing break.
+    // A board that never answers must not hang the run: the cases take some 12,000 bit times.
     initial begin
-        #(CLOCK_NS * 100_000_000);
+        #(CLOCK_NS);
+        #(host_bit_ns * 40000);
         $fatal(1, "FAIL: the bench ran out of time");
     end
 

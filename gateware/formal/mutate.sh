@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Mutation check of the gateware proofs: every planted fault in mutants.tsv must make its proof fail.
-# Usage: mutate.sh [TABLE]   Exit status: 0 when every fault is caught, 1 otherwise.
+# Usage: mutate.sh [TABLE]   Exit status: 0 when every fault is caught, 1 otherwise. Runs up to nproc proofs at once.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 table=${1:-$here/mutants.tsv}
+jobs=$(nproc)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -17,20 +18,19 @@ fresh_tree() {
 }
 
 failed=0
+runs=()  # "PROOF TREE" for each proof to run; the mutants' trees end in mutant-N
+
 # A proof that fails on the design as it is would "catch" every fault planted for it.
 for proof in $(grep -v '^#' "$table" | cut -f1 | sort -u); do
-  if ! "$here/prove.sh" "$proof" "$(fresh_tree "clean-$proof")" >/dev/null 2>&1; then
-    echo "proof $proof fails on the unchanged design"
-    failed=1
-  fi
+  runs+=("$proof $(fresh_tree "clean-$proof")")
 done
-[ $failed -eq 0 ] || exit 1
 
 n=0
-caught=0
+declare -A what_of
 while IFS=$'\t' read -r proof file text replacement what; do
   [[ -z $proof || $proof == \#* ]] && continue
   n=$((n + 1))
+  what_of[$n]=$what
   text=${text//\\n/$'\n'}
   replacement=${replacement//\\n/$'\n'}
   tree=$(fresh_tree "mutant-$n")
@@ -46,26 +46,44 @@ while IFS=$'\t' read -r proof file text replacement what; do
     continue
   fi
   printf '%s\n' "${content/"$text"/"$replacement"}" >"$tree/$file"
+  runs+=("$proof $tree")
+done <"$table"
 
-  "$here/prove.sh" "$proof" "$tree" "$tree/work" >"$tree/log" 2>&1
-  status=$?
+# Each run leaves its exit status in TREE/status and its output in TREE/log.
+printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 bash -c \
+  '"$0" "$1" "$2" "$2/work" >"$2/log" 2>&1; echo $? >"$2/status"' "$here/prove.sh"
+
+caught=0
+for run in "${runs[@]}"; do
+  read -r proof tree <<<"$run"
+  status=$(cat "$tree/status" 2>/dev/null || echo 2)
+  name=${tree##*/}
+  if [[ $name == clean-* ]]; then
+    if [ "$status" -ne 0 ]; then
+      echo "proof $proof does not hold on the unchanged design:"
+      sed 's/^/    /' "$tree/log"
+      failed=1
+    fi
+    continue
+  fi
+  i=${name#mutant-}
   case $status in
     1)
       step=$(grep -oE '(base|induction) FAILED' "$tree/log" | head -n 1)
-      echo "caught   fault $n in $proof ($step): $what"
+      echo "caught   fault $i in $proof ($step): ${what_of[$i]}"
       caught=$((caught + 1))
       ;;
     0)
-      echo "MISSED   fault $n in $proof: $what"
+      echo "MISSED   fault $i in $proof: ${what_of[$i]}"
       failed=1
       ;;
     *)
-      echo "BROKEN   fault $n in $proof: the tools did not run on it ($what)"
+      echo "BROKEN   fault $i in $proof: the tools did not run on it (${what_of[$i]})"
       sed 's/^/    /' "$tree/log"
       failed=1
       ;;
   esac
-done <"$table"
+done
 
 echo "$caught of $n planted faults caught"
 [ $n -gt 0 ] || failed=1

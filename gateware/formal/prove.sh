@@ -29,8 +29,8 @@ case $proof in
   break)           top=line_break          clks=4   depth=4  base=4  files="$gw/line_break.v" ;;
   break_104)       top=line_break          clks=104 depth=4  base=4  files="$gw/line_break.v" ;;
   engine)          top=engine_ready_check  clks=    depth=12 base=12 files="$gw/formal/engine_ready_check.v $root/rtl/crc32_sync8.v" ;;
-  board)           top=crc_board           clks=4   depth=6  base=6  files="$board_files" ;;
-  board_104)       top=crc_board           clks=104 depth=6  base=6  files="$board_files" ;;
+  board)           top=crc_board           clks=4   depth=10 base=10 files="$board_files" ;;
+  board_104)       top=crc_board           clks=104 depth=10 base=10 files="$board_files" ;;
   *) echo "prove.sh: unknown proof '$proof'" >&2; exit 2 ;;
 esac
 

@@ -1,5 +1,6 @@
 // Properties of uart_rx (included into it under FORMAL): its state stays consistent, its samples keep their schedule,
-// and a byte is the eight data samples, least significant first, delivered only after a high stop bit.
+// a byte is the eight data samples, least significant first, delivered only after a high stop bit, and bytes
+// come at least 9 bit times apart.
 
     reg f_past_valid = 1'b0;
     always @(posedge clk) f_past_valid <= 1'b1;
@@ -22,8 +23,18 @@
     wire [7:0] f_assembled = data >> (4'd8 - f_data_bits);
     wire [7:0] f_expected  = f_samples & ~(8'hFF << f_data_bits);
 
+    // Clocks since the last byte was delivered (or since configuration), held at the top of its range.
+    reg [15:0] f_since_byte = 16'd0;
+    always @(posedge clk) begin
+        if (strobe) f_since_byte <= 16'd0;
+        else if (f_since_byte != 16'hFFFF) f_since_byte <= f_since_byte + 1'b1;
+    end
+
     always @(*) begin
         if (strobe) assert(data == f_samples);
+        // Bytes come at least a start bit, eight data bits and a stop bit's first half apart.
+        if (strobe) assert(f_since_byte >= FIRST_WAIT_CLOCKS + 1 + 9 * CLKS_PER_BIT);
+        if (state == RECEIVING) assert(f_since_byte >= f_elapsed);
         assert(state == IDLE || state == RECEIVING || state == WAIT_HIGH);
         assert(timer <= BIT_WAIT);
         if (state == RECEIVING) begin
@@ -42,5 +53,8 @@
             if (state == WAIT_HIGH && $past(state) != WAIT_HIGH)
                 assert($past(state) == RECEIVING && $past(bit_index) == STOP_BIT && !$past(line));
             if ($past(state) == WAIT_HIGH && state != WAIT_HIGH) assert($past(line) && !strobe);
+            // The data register changes only at a data bit's sample.
+            if (data != $past(data))
+                assert($past(state) == RECEIVING && $past(timer) == 0 && $past(bit_index) >= 4'd1 && $past(bit_index) <= 4'd8);
         end
     end

@@ -1,4 +1,4 @@
-// Speed of the board's gateware simulation: one 51,200-byte exchange bit by bit, at 104 clocks per bit and at 4.
+// Speed of the board's gateware simulation: one 51,200-byte exchange bit by bit, at 104 clocks per bit and at 3.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,6 +33,6 @@ void BM_gateware_exchange(benchmark::State& state) {
         benchmark::Counter(clocks / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     report_ns_per_byte(state, crc_byte_limit);
 }
-BENCHMARK(BM_gateware_exchange)->Arg(104)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gateware_exchange)->Arg(104)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The board's gateware, verilated, driven bit by bit on rx and decoded from tx, at 104 clocks per bit and at 4.
+// The board's gateware, verilated, driven bit by bit on rx and decoded from tx, at 104 clocks per bit and at 3.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -200,11 +200,11 @@ std::string gateware_name(const ::testing::TestParamInfo<std::tuple<GatewareCase
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Gateware,
-                         ::testing::Combine(::testing::ValuesIn(gateware_cases()), ::testing::Values(104, 4)),
+                         ::testing::Combine(::testing::ValuesIn(gateware_cases()), ::testing::Values(104, 3)),
                          gateware_name);
 
 TEST(GatewareSettings, OnlyVerilatedSettingsAreOffered) {
-    EXPECT_EQ(BoardSimulation::settings(), (std::vector<int>{4, 104}));
+    EXPECT_EQ(BoardSimulation::settings(), (std::vector<int>{3, 104}));
     EXPECT_EQ(BoardSimulation::make(7), nullptr);
 }
 

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadOptions{{"unknown_option"}, "--bogus", "unknown option '--bogus'"},
         BadOptions{{"option_without_its_value"}, "--fault", "--fault needs a value"},
         BadOptions{{"link_and_device"}, "--device=/dev/null", "a LINK goes with no --device"},
-        BadOptions{{"clocks_per_bit_not_verilated"}, "--clocks-per-bit=16", "--clocks-per-bit takes 4 or 104, not '16'"}),
+        BadOptions{{"clocks_per_bit_not_verilated"}, "--clocks-per-bit=16", "--clocks-per-bit takes 3 or 104, not '16'"}),
     case_name<BadOptions>);
 
 // Its own temporary names are made where nothing stands, and a file that happens to have one stays.

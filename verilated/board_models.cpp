@@ -3,8 +3,8 @@
 
 #include "Vcrc_board_104.h"
 #include "Vcrc_board_104_traced.h"
-#include "Vcrc_board_4.h"
-#include "Vcrc_board_4_traced.h"
+#include "Vcrc_board_3.h"
+#include "Vcrc_board_3_traced.h"
 #include "board_simulation.h"
 #include "own_context.h"
 #include "verilated_fst_c.h"
@@ -80,16 +80,16 @@ class TracedSimulationOf final : public BoardSimulation {
 }  // namespace
 
 const std::vector<int>& BoardSimulation::settings() {
-    static const std::vector<int> values{4, 104};
+    static const std::vector<int> values{3, 104};
     return values;
 }
 
 std::unique_ptr<BoardSimulation> BoardSimulation::make(int clocks_per_bit, const std::string& trace_path) {
     const bool traced = !trace_path.empty();
     switch (clocks_per_bit) {
-        case 4:
-            if (traced) return std::make_unique<TracedSimulationOf<Vcrc_board_4_traced>>(4, trace_path);
-            return std::make_unique<SimulationOf<Vcrc_board_4>>(4);
+        case 3:
+            if (traced) return std::make_unique<TracedSimulationOf<Vcrc_board_3_traced>>(3, trace_path);
+            return std::make_unique<SimulationOf<Vcrc_board_3>>(3);
         case 104:
             if (traced) return std::make_unique<TracedSimulationOf<Vcrc_board_104_traced>>(104, trace_path);
             return std::make_unique<SimulationOf<Vcrc_board_104>>(104);

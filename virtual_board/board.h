@@ -13,7 +13,7 @@ struct BoardOptions {
     // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal).
     std::chrono::milliseconds silence{250};
     // The gateware's CLKS_PER_BIT: small keeps the simulation far ahead of a 115,200-baud line.
-    int clocks_per_bit = 4;
+    int clocks_per_bit = 3;
     // An FST waveform of every clock goes here, when it is set.
     std::string trace_path;
     // Readable once the board is to end.

@@ -26,7 +26,7 @@ const char usage[] =
     "serial device PATH (a null-modem cable away from the test bench's port), with the board's gateware\n"
     "simulated bit by bit behind it. Prints the line's path once it is ready and logs one line per\n"
     "exchange to standard error; ends on SIGTERM or SIGINT.\n"
-    "  --clocks-per-bit=N  the gateware's CLKS_PER_BIT: 4 (default, fast) or 104 (as on a 12 MHz board)\n"
+    "  --clocks-per-bit=N  the gateware's CLKS_PER_BIT: 3 (default, fast) or 104 (as on a 12 MHz board)\n"
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal (default 250)\n"
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                 break;
             case 'c':
                 if (!parse_clocks_per_bit(optarg, &options.clocks_per_bit)) {
-                    return usage_error(std::string("--clocks-per-bit takes 4 or 104, not '") + optarg + "'");
+                    return usage_error(std::string("--clocks-per-bit takes 3 or 104, not '") + optarg + "'");
                 }
                 break;
             case 't': options.trace_path = optarg; break;

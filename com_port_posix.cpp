@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "com_port_line.h"
+#include "interruption.h"
 #include "posix_wait.h"
 #include "terminal_users.h"
 
@@ -134,6 +135,7 @@ class DevicePort final : public com_port {
             int queued = 0;
             if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return fail_system("cannot see the output queue");
             if (queued == 0) break;
+            if (interruption_requested()) return fail("interrupted");
             if (com_clock::now() >= deadline) {
                 return fail(std::to_string(queued) + " bytes written before the break did not leave in time");
             }
@@ -171,7 +173,8 @@ class DevicePort final : public com_port {
     template <class Move>
     int transfer(int count, com_clock::time_point deadline, short events, const char* doing, Move move) {
         int done = 0;
-        while (done < count) {
+        // A line that takes every byte at once never waits, so the interruption is looked at here as well.
+        while (done < count && !interruption_requested()) {
             const ssize_t n = move(done);
             if (n > 0) {
                 done += static_cast<int>(n);

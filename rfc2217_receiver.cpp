@@ -177,8 +177,9 @@ void Rfc2217Receiver::end_subnegotiation() {
     const uint8_t code = sub_body_[0];
     if (code == rfc2217::flowcontrol_suspend) suspended_ = true;
     if (code == rfc2217::flowcontrol_resume) suspended_ = false;
-    if (code <= rfc2217::server_offset || code > rfc2217::server_offset + rfc2217::last_command) return;
-    const uint8_t command = code - rfc2217::server_offset;
+    // Replies to the commands the client sends; notices and the rest mean nothing to it.
+    const int command = code - rfc2217::server_offset;
+    if (!(command >= rfc2217::set_baudrate && command <= rfc2217::set_control) && command != rfc2217::purge_data) return;
     uint32_t value = 0;
     for (size_t i = 1; i < sub_length_ && i <= 4; ++i) value = value << 8 | sub_body_[i];
     ++replies_[command];

@@ -46,6 +46,12 @@ const char* command_name(uint8_t command) {
 
 std::string within(milliseconds timeout) { return "within " + std::to_string(timeout.count()) + " ms"; }
 
+// A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
+std::string connection_failure(const char* doing) {
+    if (errno == ECONNRESET || errno == EPIPE) return "the server closed the connection";
+    return std::string(doing) + ": " + strerror(errno);
+}
+
 class NetworkPort final : public com_port {
   public:
     NetworkPort(int fd, std::string where) : fd_(fd), where_(std::move(where)) {}
@@ -163,7 +169,7 @@ class NetworkPort final : public com_port {
         uint8_t chunk[4096];
         const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n < 0) {
-            if (errno != EAGAIN && errno != EINTR) broken_ = std::string("cannot receive: ") + strerror(errno);
+            if (errno != EAGAIN && errno != EINTR) broken_ = connection_failure("cannot receive");
             return;
         }
         if (n == 0) {
@@ -189,7 +195,7 @@ class NetworkPort final : public com_port {
             const ssize_t n = send(fd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno != EAGAIN) broken_ = std::string("cannot send: ") + strerror(errno);
+                if (errno != EAGAIN) broken_ = connection_failure("cannot send");
                 return;
             }
             outgoing_.sent(static_cast<size_t>(n));

@@ -105,10 +105,10 @@ class NetworkPort final : public com_port {
     }
 
     bool drain(com_clock::time_point deadline) override {
-        const Pump drained = push_out(deadline);
+        const Pump drained = push_out_data(deadline);
         if (drained == Pump::done) return true;
         if (drained == Pump::timed_out) {
-            record(std::to_string(outgoing_.size() + unacknowledged()) +
+            record(std::to_string(outgoing_.data_size() + unacknowledged_data()) +
                    " bytes written before the break did not leave in time");
         } else {
             record(cause_of(drained));
@@ -198,16 +198,21 @@ class NetworkPort final : public com_port {
                 if (errno != EAGAIN) broken_ = connection_failure("cannot send");
                 return;
             }
+            const bool data = outgoing_.front_is_data();
             outgoing_.sent(static_cast<size_t>(n));
+            sent_ += static_cast<uint64_t>(n);
+            if (data) data_sent_ = sent_;
             if (static_cast<size_t>(n) < count) return;
         }
     }
 
-    // Everything queued sent, and taken in by the server's machine.
-    Pump push_out(com_clock::time_point deadline) {
-        const Pump sent = pump_until([&] { return outgoing_.empty(); }, deadline);
+    // The data written so far sent, and taken in by the server's machine. Commands and answers need not be:
+    // a server sends no acknowledgement of its own for a command it does not reply to, and the kernel's
+    // delayed one would hold up the break by some 40 ms.
+    Pump push_out_data(com_clock::time_point deadline) {
+        const Pump sent = pump_until([&] { return outgoing_.data_size() == 0; }, deadline);
         if (sent != Pump::done) return sent;
-        while (unacknowledged() > 0) {
+        while (unacknowledged_data() > 0) {
             if (com_clock::now() >= deadline) return Pump::timed_out;
             // Acknowledgements wake no poll, so the queue is looked at again after a short step.
             const Pump step = pump_until([] { return false; }, std::min(deadline, com_clock::now() + milliseconds(1)));
@@ -216,16 +221,19 @@ class NetworkPort final : public com_port {
         return Pump::done;
     }
 
-    size_t unacknowledged() const {
+    // Data bytes handed to the kernel that the server's machine has not acknowledged yet.
+    uint64_t unacknowledged_data() const {
         int queued = 0;
-        return ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<size_t>(queued) : 0;
+        if (ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+        const uint64_t acknowledged = sent_ - static_cast<uint64_t>(queued);
+        return data_sent_ > acknowledged ? data_sent_ - acknowledged : 0;
     }
 
     // Sends a command once the data before it are out and, when await_reply, waits for the server's reply.
     // ser2net acts on a command as soon as it reads it, even before data that came in the same packet.
     Pump send_command(uint8_t code, const uint8_t* value, size_t size, bool await_reply) {
         const auto deadline = com_clock::now() + line_timeout;
-        const Pump flushed = push_out(deadline);
+        const Pump flushed = push_out_data(deadline);
         if (flushed != Pump::done) return flushed;
         std::string bytes;
         append_com_port_command(bytes, code, value, size);
@@ -283,6 +291,9 @@ class NetworkPort final : public com_port {
     std::string where_;
     Rfc2217Receiver receiver_;
     Rfc2217Outgoing outgoing_;
+    // Bytes handed to the kernel so far, and how many of them there were up to the last data byte.
+    uint64_t sent_ = 0;
+    uint64_t data_sent_ = 0;
     // Why the connection can no longer be used (empty while it can).
     std::string broken_;
 };

@@ -21,6 +21,7 @@ class Rfc2217Outgoing {
 
     // The bytes that may go next, in one piece: none while the server suspends data and data come first.
     const char* next(bool data_suspended, size_t* count) const;
+    bool front_is_data() const { return !segments_.empty() && segments_.front().data; }
     // count of those bytes went out.
     void sent(size_t count);
 

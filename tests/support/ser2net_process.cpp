@@ -138,10 +138,20 @@ std::string Ser2netProcess::address() const {
     return "rfc2217://" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
 }
 
+// ser2net 4.3 told to end soon after its device hung up can spin on write errors to the device for ever,
+// deaf to SIGTERM: it gets 3 seconds, then SIGKILL.
 void Ser2netProcess::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
 }

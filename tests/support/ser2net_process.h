@@ -26,7 +26,7 @@ class Ser2netProcess {
     int port() const { return port_; }
     // rfc2217://127.0.0.1:N or rfc2217://[::1]:N, as SIM_CRC32_PORT takes it.
     std::string address() const;
-    // Ends ser2net with SIGTERM and waits for it; its connections close with it.
+    // Ends ser2net (SIGTERM, SIGKILL if it does not go) and waits for it; its connections close with it.
     void stop();
     // What ser2net wrote on its standard output and error.
     std::string log() const;

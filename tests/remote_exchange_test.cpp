@@ -289,6 +289,19 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
     EXPECT_EQ(third.result, oracle_crc32(bytes));
 }
 
+// ser2net turns a client away while it still tears down the one before; the close waits for that.
+TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    Ser2netProcess server(dir.path(), dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    for (int i = 0; i < 50; ++i) {
+        const com_handle line = com_open("COM1", fpga_baud);
+        ASSERT_NE(line, nullptr) << "open " << i << ": " << com_last_error();
+        EXPECT_TRUE(com_close(line));
+    }
+}
+
 TEST(Ser2netGoesAway, StoppedInTheMiddleOfTheDataGivesTheWriteFailure) {
     ScratchDir dir;
     dir.write("data.bin", random_bytes(crc_byte_limit, 8));

@@ -128,7 +128,8 @@ class NetworkPort final : public com_port {
     }
 
     // Bytes still held are dropped, as a serial port drops what its line did not take. The server's own close
-    // is awaited, so that a program opening the board right after finds it free again.
+    // is awaited: ser2net turns away a client that comes while it still takes down the one before, and half
+    // of the opens right after a close failed so without this wait.
     bool close() override {
         shutdown(fd_, SHUT_WR);
         const auto deadline = com_clock::now() + line_timeout;
@@ -238,6 +239,8 @@ class NetworkPort final : public com_port {
         std::string bytes;
         append_com_port_command(bytes, code, value, size);
         outgoing_.add_control(bytes);
+        // Sent at once where the socket takes it, so that a break is lifted even when the run is interrupted.
+        send_some();
         if (!await_reply) return pump_until([&] { return outgoing_.empty(); }, deadline);
         const unsigned before = receiver_.replies(code);
         return pump_until([&] { return receiver_.replies(code) > before; }, deadline);

@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
-command -v ser2net >/dev/null || { echo "remote_run: ser2net is not installed (apt-get install ser2net)" >&2; exit 1; }
+"$root/scripts/setup.sh"
+"$root/scripts/install_missing.sh" remote_run ser2net
 "$root/scripts/build.sh" "$root/build/release" >/dev/null
 bin="$root/build/release"
 

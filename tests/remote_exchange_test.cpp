@@ -52,7 +52,7 @@ Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t
     return outcome;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
 
 struct FaultCase : NamedCase {
     const char* fault;
@@ -164,7 +164,7 @@ enum class Server { nothing_listening, plain_tcp, telnet_without_rfc2217, missin
 
 struct OpenFailureCase : NamedCase {
     Server server;
-    const char* cause;  // part of the recorded cause after the address
+    const char* cause;  // words of the recorded cause after the address
     long at_least_ms;   // how long the failure takes to show, at the least
 };
 

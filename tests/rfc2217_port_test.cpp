@@ -34,7 +34,7 @@ long elapsed_ms(steady::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - since).count());
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
 
 // What the server does besides taking the client's bytes.
 struct Script {

@@ -215,7 +215,7 @@ TEST(ReceiverBounds, DataBeyondCapacityAreDroppedAndCountedAndTheRestKeepsItsOrd
     EXPECT_EQ(receiver.data_available(), Rfc2217Receiver::data_capacity);
     EXPECT_EQ(receiver.data_dropped(), 100u);
 
-    // Taking part and receiving more wraps the store around; the order must survive it.
+    // Taking some and receiving more wraps the store around; the order must survive it.
     Bytes got(3000);
     ASSERT_EQ(receiver.take_data(got.data(), got.size()), 3000u);
     EXPECT_EQ(got, Bytes(sent.begin(), sent.begin() + 3000));

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "com_port_line.h"
+#include "com_port_rfc2217.h"
 #include "interruption.h"
 #include "posix_wait.h"
 #include "terminal_users.h"
@@ -219,6 +220,10 @@ class DevicePort final : public com_port {
 }  // namespace
 
 std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) {
+    // A board on another machine, when COM1 names one as rfc2217://HOST:PORT.
+    if (com_number(port_name) == 1 && is_rfc2217_address(getenv("SIM_CRC32_PORT"))) {
+        return rfc2217_open(getenv("SIM_CRC32_PORT"), baud);
+    }
     char path[256];
     if (!device_path(port_name, path)) {
         com_record_failure(std::string("the device path of ") + port_name + " is too long");

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Times whole runs of sim_crc32 against a virtual board directly on its pseudo-terminal and through ser2net
+# (RFC 2217 on the loopback interface), interleaved, and prints the medians side by side.
+# Usage: benchmarks/remote_run.sh [RUNS]   (default 7)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-7}
+"$root/scripts/setup.sh"
+"$root/scripts/install_missing.sh" remote_run ser2net
+"$root/scripts/build.sh" "$root/build/release" >/dev/null
+bin="$root/build/release"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Whether something listens on TCP port $1 (its hex form in the kernel's tables).
+listening() {
+  local hex
+  hex=$(printf ':%04X' "$1")
+  awk -v port="$hex" '$4 == "0A" && substr($2, length($2) - 4) == port { found = 1 } END { exit !found }' \
+    /proc/net/tcp /proc/net/tcp6
+}
+
+head -c 60000 /dev/urandom > "$work/rand10mb.bin"
+"$bin/virtual_board/virtual_board" "$work/board" > "$work/board.ready" 2> "$work/board.log" &
+pids+=($!)
+
+port=
+for _ in $(seq 20); do
+  candidate=$((20000 + RANDOM % 30000))
+  listening "$candidate" || { port=$candidate; break; }
+done
+[ -n "$port" ] || { echo "remote_run: no free port found" >&2; exit 1; }
+cat > "$work/ser2net.yaml" <<EOF
+connection: &board
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$port
+  connector: serialdev,$work/board,115200n81,local,rtscts
+  options:
+    max-connections: 1
+EOF
+ser2net -n -c "$work/ser2net.yaml" > "$work/ser2net.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  listening "$port" && [ -s "$work/board.ready" ] && break
+  sleep 0.05
+done
+listening "$port" || { echo "remote_run: ser2net did not start" >&2; cat "$work/ser2net.log" >&2; exit 1; }
+
+# Seconds a run takes with SIM_CRC32_PORT=$1; its output goes to $2.
+time_run() {
+  local start end
+  start=$(date +%s%N)
+  (cd "$work" && SIM_CRC32_PORT="$1" "$bin/sim_crc32" > "$2")
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+direct=() remote=() alone=()
+for i in $(seq "$runs"); do
+  direct+=("$(time_run "$work/board" "$work/direct.out")")
+  remote+=("$(time_run "rfc2217://127.0.0.1:$port" "$work/remote.out")")
+  alone+=("$(time_run "$work/no_board" "$work/alone.out")")
+  cmp -s "$work/direct.out" "$work/remote.out" || {
+    echo "remote_run: the run through ser2net printed something else:" >&2
+    diff "$work/direct.out" "$work/remote.out" >&2 || true
+    exit 1
+  }
+  echo "run $i: directly ${direct[-1]} s, through ser2net ${remote[-1]} s, without a board ${alone[-1]} s"
+done
+
+d=$(printf '%s\n' "${direct[@]}" | median)
+r=$(printf '%s\n' "${remote[@]}" | median)
+a=$(printf '%s\n' "${alone[@]}" | median)
+printf '\nwhole run of sim_crc32, median of %d          seconds   per exchange\n' "$runs"
+per_exchange() { awk -v run="$1" -v alone="$a" 'BEGIN { printf "%.3f", (run - alone) / 2 }'; }
+printf '  directly on the pseudo-terminal      %9.3f   %9.3f\n' "$d" "$(per_exchange "$d")"
+printf '  through ser2net (rfc2217://)         %9.3f   %9.3f\n' "$r" "$(per_exchange "$r")"
+printf '  without a board (the other stages)   %9.3f\n' "$a"

@@ -1,0 +1,328 @@
+// The FPGA exchange through a real ser2net: a virtual board behind it, a line the test watches, and failures.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com_port.h"
+#include "fpga_crc32.h"
+#include "sim_crc32.h"
+#include "support/board_process.h"
+#include "support/crc_oracle.h"
+#include "support/named_case.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+#include "support/ser2net_process.h"
+#include "support/test_data.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr uint32_t untouched = 0xA5A5A5A5u;
+// No exchange may take much longer than its breaks and one time-out (or the open's 3 s for an agreement).
+constexpr long no_hang_ms = 10000;
+
+struct Outcome {
+    std::string output;
+    uint32_t result;
+    long ms;
+    std::string cause;  // com_last_error() afterwards
+};
+
+Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
+    Outcome outcome{"", untouched, 0, ""};
+    const auto start = steady::now();
+    testing::internal::CaptureStdout();
+    fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
+    fflush(stdout);
+    outcome.output = testing::internal::GetCapturedStdout();
+    outcome.ms = static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - start).count());
+    outcome.cause = com_last_error();
+    return outcome;
+}
+
+bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
+
+struct FaultCase : NamedCase {
+    const char* fault;
+    int count;
+    const char* output;
+    bool answered;          // a result comes back
+    uint32_t flipped_bits;  // in the result that comes back
+    const char* logged;     // the board's log line ends with this
+};
+
+class BoardFaultsThroughSer2net : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BoardFaultsThroughSer2net, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
+    const FaultCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 5);
+    dir.write("data.bin", bytes);
+    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    Ser2netProcess server(dir.path(), dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+
+    const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, crc32_init, crc32_poly);
+    EXPECT_EQ(outcome.output, c.output) << outcome.cause;
+    const uint32_t crc = oracle_crc32(padded(bytes, static_cast<size_t>(c.count)));
+    EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
+    EXPECT_LT(outcome.ms, no_hang_ms);
+    if (!c.answered) {
+        EXPECT_TRUE(contains(outcome.cause, server.address())) << outcome.cause;
+    }
+    const std::string log = board.wait_for_log(1);
+    const std::string line = log.substr(0, log.find('\n'));
+    const std::string ending = c.logged;
+    EXPECT_TRUE(line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+        << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardFaultsThroughSer2net,
+    ::testing::Values(
+        FaultCase{{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
+        FaultCase{{"answers_two_bytes"}, "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
+                  ", only its first 2 bytes sent"},
+        FaultCase{{"junk_while_receiving_is_purged"}, "junk", crc_byte_limit, "", true, 0,
+                  ", after junk DE AD BE EF during the data"},
+        FaultCase{{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16,
+                  " with bit 16 flipped"},
+        // More data than ser2net and the sockets can hold, so the program is still writing at the hang-up.
+        FaultCase{{"hang_up_during_the_data"}, "hangup", 100 * crc_byte_limit, "Can't write COM port\n", false, 0,
+                  "1000 data bytes, hung up"}),
+    case_name<FaultCase>);
+
+// The test stands in for the board behind ser2net and sees every byte that reaches the line.
+struct WireCase : NamedCase {
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> answer;
+};
+
+std::vector<uint8_t> repeated(const std::vector<uint8_t>& unit, size_t count) {
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < count) bytes.insert(bytes.end(), unit.begin(), unit.end());
+    bytes.resize(count);
+    return bytes;
+}
+
+class OnTheWireThroughSer2net : public ::testing::TestWithParam<WireCase> {};
+
+TEST_P(OnTheWireThroughSer2net, BytesTelnetEscapesOrTranslatesArriveUnchangedBothWays) {
+    const WireCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("data.bin", c.data);
+    PtyPair line;
+    Ser2netProcess server(dir.path(), line.slave_path());
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+
+    const size_t expected_length = 8 + c.data.size();
+    std::vector<uint8_t> received, after_answer;
+    std::thread board([&] {
+        received = line.read_master(expected_length, milliseconds(3000));
+        // The answer comes during the closing break, after the program has purged its input.
+        std::this_thread::sleep_for(milliseconds(150));
+        line.write_master(c.answer);
+        after_answer = line.read_master(1, milliseconds(3000));  // ends when ser2net closes the line
+    });
+    const Outcome outcome = run_exchange(dir.file("data.bin"), static_cast<int>(c.data.size()), crc32_init, crc32_poly);
+    board.join();
+
+    ASSERT_EQ(received.size(), expected_length);
+    EXPECT_EQ(std::vector<uint8_t>(received.begin(), received.begin() + 8),
+              std::vector<uint8_t>(crc32_set.header.begin(), crc32_set.header.end()));
+    EXPECT_TRUE(std::vector<uint8_t>(received.begin() + 8, received.end()) == c.data) << "the data changed on the way";
+    EXPECT_TRUE(after_answer.empty()) << "more came after the data";
+    EXPECT_EQ(outcome.output, "") << outcome.cause;
+    EXPECT_EQ(outcome.result, static_cast<uint32_t>(c.answer[0]) << 24 | static_cast<uint32_t>(c.answer[1]) << 16 |
+                                  static_cast<uint32_t>(c.answer[2]) << 8 | c.answer[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnTheWireThroughSer2net,
+    ::testing::Values(WireCase{{"all_ff"}, std::vector<uint8_t>(crc_byte_limit, 0xFF), {0xFF, 0xFF, 0xFF, 0xFF}},
+                      WireCase{{"cr_nul_and_cr_lf"}, repeated({0x0D, 0x00, 0x0D, 0x0A}, crc_byte_limit),
+                               {0x0D, 0x00, 0x0D, 0x0A}},
+                      WireCase{{"iac_next_to_cr_and_nul"}, repeated({0xFF, 0x0D, 0xFF, 0x00, 0x0D, 0xFF, 0xFF, 0x0A, 0x11},
+                                                                    crc_byte_limit),
+                               {0xFF, 0x0D, 0x0A, 0x00}}),
+    case_name<WireCase>);
+
+// Servers that cannot give a line, each seen as a failed open naming its address.
+enum class Server { nothing_listening, plain_tcp, telnet_without_rfc2217, missing_device, unknown_host, full_backlog };
+
+struct OpenFailureCase : NamedCase {
+    Server server;
+    const char* cause;  // words of the recorded cause after the address
+    long at_least_ms;   // how long the failure takes to show, at the least
+};
+
+// A listener whose queue of connections is full: the kernel drops further connection requests, so a client
+// hears nothing at all.
+class FullListener {
+  public:
+    FullListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 0) != 0)
+            throw std::runtime_error("cannot listen");
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) throw std::runtime_error("cannot fill");
+    }
+    ~FullListener() {
+        close(filler_);
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+  private:
+    int listener_;
+    int filler_;
+    int port_;
+};
+
+class OpenFailuresThroughTheNetwork : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailuresThroughTheNetwork, GiveTheOpenFailureWithItsCauseWithinTheTimeouts) {
+    const OpenFailureCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("data.bin", random_bytes(1000, 3));
+    BoardProcess board(dir.file("board"));
+    std::optional<Ser2netProcess> server;
+    std::optional<FullListener> full;
+    std::string address;
+    switch (c.server) {
+        case Server::nothing_listening:
+            address = "rfc2217://127.0.0.1:" + std::to_string(free_tcp_port("127.0.0.1"));
+            break;
+        case Server::plain_tcp:
+            server.emplace(dir.path(), dir.file("board"), Ser2netProcess::Settings{"", "127.0.0.1"});
+            break;
+        case Server::telnet_without_rfc2217:
+            server.emplace(dir.path(), dir.file("board"), Ser2netProcess::Settings{"telnet", "127.0.0.1"});
+            break;
+        case Server::missing_device:
+            server.emplace(dir.path(), dir.file("no_board"));
+            break;
+        case Server::unknown_host:
+            address = "rfc2217://no-such-board.invalid:7000";
+            break;
+        case Server::full_backlog:
+            full.emplace();
+            address = "rfc2217://127.0.0.1:" + std::to_string(full->port());
+            break;
+    }
+    if (server) address = server->address();
+    ScopedEnv port("SIM_CRC32_PORT", address);
+    const int descriptors = open_descriptor_count();
+
+    const Outcome outcome = run_exchange(dir.file("data.bin"), crc_byte_limit, crc16_init, crc16_poly);
+    EXPECT_EQ(outcome.output, "Can't open COM port\n");
+    EXPECT_EQ(outcome.result, untouched);
+    EXPECT_EQ(outcome.cause.rfind(address + ": ", 0), 0u) << outcome.cause;
+    EXPECT_TRUE(contains(outcome.cause, c.cause)) << outcome.cause;
+    EXPECT_GE(outcome.ms, c.at_least_ms);
+    EXPECT_LT(outcome.ms, no_hang_ms);
+    EXPECT_EQ(open_descriptor_count(), descriptors) << "a socket or the file was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenFailuresThroughTheNetwork,
+    ::testing::Values(
+        OpenFailureCase{{"wrong_port"}, Server::nothing_listening, "cannot connect: Connection refused", 0},
+        // ser2net with a plain TCP accepter passes the client's Telnet to the board and says nothing back.
+        OpenFailureCase{{"plain_tcp_server_speaking_no_telnet"}, Server::plain_tcp,
+                        "no agreement on COM-PORT-OPTION within 3000 ms", 2990},
+        OpenFailureCase{{"telnet_server_without_rfc2217"}, Server::telnet_without_rfc2217,
+                        "the server refuses COM-PORT-OPTION", 0},
+        // ser2net says why before it closes, but sometimes resets the connection, and its words are lost with it.
+        OpenFailureCase{{"server_whose_device_is_missing"}, Server::missing_device, "the server closed the connection", 0},
+        OpenFailureCase{{"unknown_host"}, Server::unknown_host, "no-such-board.invalid", 0},
+        OpenFailureCase{{"nothing_answering"}, Server::full_backlog, "no answer within 2000 ms", 1990}),
+    case_name<OpenFailureCase>);
+
+TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 21);
+    dir.write("data.bin", bytes);
+    BoardProcess board(dir.file("board"));
+    Ser2netProcess server(dir.path(), dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+
+    const com_handle first = com_open("COM1", fpga_baud);
+    ASSERT_NE(first, nullptr) << com_last_error();
+    const Outcome second = run_exchange(dir.file("data.bin"), crc_byte_limit, crc32_init, crc32_poly);
+    EXPECT_EQ(second.output, "Can't open COM port\n");
+    EXPECT_EQ(second.result, untouched) << "another user's answer";
+    // ser2net says "Port already in use" before it closes, but a reset can lose its words.
+    EXPECT_TRUE(contains(second.cause, "the server closed the connection")) << second.cause;
+
+    // The first user still holds a working line.
+    ASSERT_TRUE(com_send_break(first));
+    const WireHeader header = wire_header(crc32_poly, crc32_init);
+    ASSERT_EQ(com_write(first, header.data(), static_cast<int>(header.size())), 8);
+    for (const uint8_t b : bytes) ASSERT_EQ(com_write(first, &b, 1), 1);
+    ASSERT_TRUE(com_send_break(first));
+    uint8_t answer[4] = {};
+    ASSERT_EQ(com_read(first, answer, 4), 4) << com_last_error();
+    EXPECT_EQ(get_big_endian(answer), oracle_crc32(bytes));
+    EXPECT_TRUE(com_close(first));
+
+    // Once it is gone, the board is free again.
+    const Outcome third = run_exchange(dir.file("data.bin"), crc_byte_limit, crc32_init, crc32_poly);
+    EXPECT_EQ(third.output, "") << third.cause;
+    EXPECT_EQ(third.result, oracle_crc32(bytes));
+}
+
+// ser2net turns a client away while it still tears down the one before; the close waits for that.
+TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    Ser2netProcess server(dir.path(), dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    for (int i = 0; i < 50; ++i) {
+        const com_handle line = com_open("COM1", fpga_baud);
+        ASSERT_NE(line, nullptr) << "open " << i << ": " << com_last_error();
+        EXPECT_TRUE(com_close(line));
+    }
+}
+
+TEST(Ser2netGoesAway, StoppedInTheMiddleOfTheDataGivesTheWriteFailure) {
+    ScratchDir dir;
+    dir.write("data.bin", random_bytes(crc_byte_limit, 8));
+    PtyPair line;
+    Ser2netProcess server(dir.path(), line.slave_path());
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+
+    std::vector<uint8_t> received;
+    std::thread board([&] {
+        received = line.read_master(8 + 1000, milliseconds(3000));
+        server.stop();
+    });
+    // More data than ser2net and the sockets can hold, so that the program is still writing when it goes.
+    const Outcome outcome = run_exchange(dir.file("data.bin"), 100 * crc_byte_limit, crc32_init, crc32_poly);
+    board.join();
+    ASSERT_EQ(received.size(), 8u + 1000u) << "the data never reached the line";
+    EXPECT_EQ(outcome.output, "Can't write COM port\n");
+    EXPECT_EQ(outcome.result, untouched);
+    EXPECT_LT(outcome.ms, no_hang_ms);
+    EXPECT_EQ(outcome.cause.rfind(server.address() + ": ", 0), 0u) << outcome.cause;
+}
+
+}  // namespace

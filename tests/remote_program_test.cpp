@@ -1,0 +1,109 @@
+// The sim_crc32 program as its user runs it against a board on another machine: a real ser2net, a virtual board.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "com_port.h"
+#include "fpga_crc32.h"
+#include "support/board_process.h"
+#include "support/expected_output.h"
+#include "support/named_case.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+#include "support/ser2net_process.h"
+#include "support/test_data.h"
+
+namespace {
+
+const char* const cant_open_port = "Can't open COM port\n";
+
+RunResult run_program(const ScratchDir& dir, const std::string& port) {
+    return run_in(dir.path(), "env SIM_CRC32_PORT='" + port + "' " SIM_CRC32_BINARY);
+}
+
+struct RemoteCase : NamedCase {
+    std::vector<uint8_t> data;
+    const char* host;   // where ser2net listens
+    const char* fault;  // of the board behind it
+    const char* fpga_failure;
+    uint32_t flipped;
+    int status;
+    const char* cause;  // what standard error says after each failure line, after the server's address
+};
+
+class ProgramThroughSer2net : public ::testing::TestWithParam<RemoteCase> {};
+
+TEST_P(ProgramThroughSer2net, GivesTheReportsOfABoardOnTheSerialLine) {
+    const RemoteCase& c = GetParam();
+    if (std::string(c.host) == "::1" && !has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+    ScratchDir dir;
+    dir.write("rand10mb.bin", c.data);
+    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    Ser2netProcess server(dir.path(), dir.file("board"), Ser2netProcess::Settings{"telnet(rfc2217)", c.host});
+
+    const RunResult run = run_program(dir, server.address());
+    EXPECT_EQ(run.output, expected_run(c.data, c.fpga_failure, c.fpga_failure, c.flipped)) << server.log();
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    if (*c.cause != '\0') {
+        EXPECT_NE(run.errors.find("sim_crc32: " + server.address() + ": " + c.cause), std::string::npos) << run.errors;
+    }
+    // Both computations reached the board, each over a connection of its own.
+    const std::string log = board.wait_for_log(2);
+    EXPECT_NE(log.find("header 04 C1 1D B7 FF FF FF FF, 51200 data bytes"), std::string::npos) << log;
+    EXPECT_NE(log.find("header 10 21 00 00 FF FF 00 00, 51200 data bytes"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramThroughSer2net,
+    ::testing::Values(RemoteCase{{"ipv4_three_equal_reports"}, random_bytes(51200 + 4096, 2027), "127.0.0.1", "none",
+                                 "", 0, 0, ""},
+                      RemoteCase{{"ipv4_check_string"}, check_bytes, "127.0.0.1", "none", "", 0, 0, ""},
+                      RemoteCase{{"ipv6_three_equal_reports"}, random_bytes(51200, 2028), "::1", "none", "", 0, 0, ""},
+                      // A result that differs from the reference's: status 2.
+                      RemoteCase{{"board_flips_a_bit"}, random_bytes(51200, 2029), "127.0.0.1", "flip", "", 1u << 16,
+                                 2, ""},
+                      // No result: status 1, and what came in how long.
+                      RemoteCase{{"board_never_answers"}, random_bytes(51200, 2030), "127.0.0.1", "mute",
+                                 "Can't read FPGA result\n", 0, 1, "received 0 of 4 bytes in "}),
+    case_name<RemoteCase>);
+
+TEST(ProgramThroughTheNetwork, WrongPortGivesTheOpenFailureForBothComputations) {
+    ScratchDir dir;
+    const std::vector<uint8_t> data = random_bytes(51200, 2031);
+    dir.write("rand10mb.bin", data);
+    const std::string address = "rfc2217://127.0.0.1:" + std::to_string(free_tcp_port("127.0.0.1"));
+    const RunResult run = run_program(dir, address);
+    EXPECT_EQ(run.output, expected_run(data, cant_open_port, cant_open_port, 0));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1),
+              "sim_crc32: " + address + ": cannot connect: Connection refused\n");
+}
+
+// ser2net lets one user at a time have the board: a second program sees no line, and never the first one's
+// answers.
+TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
+    ScratchDir dir;
+    const std::vector<uint8_t> data = random_bytes(51200, 2032);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    Ser2netProcess server(dir.path(), dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    const com_handle holder = com_open("COM1", fpga_baud);
+    ASSERT_NE(holder, nullptr) << com_last_error();
+
+    const RunResult second = run_program(dir, server.address());
+    EXPECT_EQ(second.output, expected_run(data, cant_open_port, cant_open_port, 0));
+    EXPECT_EQ(second.status, 1);
+    // ser2net says "Port already in use" before it closes, but a reset can lose its words.
+    EXPECT_NE(second.errors.find(server.address() + ": the server closed the connection"), std::string::npos)
+        << second.errors;
+    com_close(holder);
+
+    const RunResult later = run_program(dir, server.address());
+    EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << "the board stayed taken";
+    EXPECT_EQ(later.status, 0);
+}
+
+}  // namespace

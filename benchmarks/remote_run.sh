@@ -5,8 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
-"$root/scripts/setup.sh"
-"$root/scripts/install_missing.sh" remote_run ser2net
+"$root/scripts/setup.sh" build remote
 "$root/scripts/build.sh" "$root/build/release" >/dev/null
 bin="$root/build/release"
 
@@ -55,7 +54,8 @@ listening "$port" || { echo "remote_run: ser2net did not start" >&2; cat "$work/
 time_run() {
   local start end
   start=$(date +%s%N)
-  (cd "$work" && SIM_CRC32_PORT="$1" "$bin/sim_crc32" > "$2")
+  # A run without a board ends with status 1; only the time counts here.
+  (cd "$work" && SIM_CRC32_PORT="$1" "$bin/sim_crc32" > "$2" 2> "$2.errors") || true
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
 }

@@ -12,6 +12,7 @@
 #include "sim_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
+#include "support/exchange_run.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
@@ -21,28 +22,6 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-constexpr uint32_t untouched = 0xA5A5A5A5u;
-
-struct Outcome {
-    std::string output;
-    uint32_t result;
-    long ms;
-};
-
-Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
-    Outcome outcome{"", untouched, 0};
-    const auto start = steady::now();
-    testing::internal::CaptureStdout();
-    fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
-    fflush(stdout);
-    outcome.output = testing::internal::GetCapturedStdout();
-    outcome.ms = static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - start).count());
-    return outcome;
-}
-
-// No exchange may take much longer than its breaks and one time-out.
-constexpr long no_hang_ms = 10000;
 
 // The header as the board's log shows it.
 std::string logged_header(const WireHeader& h) {
@@ -131,15 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WireCase{{"count_zero_sends_the_header_alone"}, 100, 0, crc32_set}),
     case_name<WireCase>);
 
-struct FaultCase : NamedCase {
-    const char* fault;
-    int count;
-    const char* output;
-    bool answered;         // a result comes back
-    uint32_t flipped_bits;  // in the result that comes back
-    const char* logged;    // the board's log line ends with this
-};
-
 class BoardFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(BoardFaults, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
@@ -149,33 +119,13 @@ TEST_P(BoardFaults, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
     dir.write("data.bin", bytes);
     BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
     ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
-
     const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, crc32_init, crc32_poly);
-    EXPECT_EQ(outcome.output, c.output);
-    const uint32_t crc = oracle_crc32(padded(bytes, static_cast<size_t>(c.count)));
-    EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
-    EXPECT_LT(outcome.ms, no_hang_ms);
-    const std::string log = board.wait_for_log(1);
-    const std::string line = log.substr(0, log.find('\n'));
-    const std::string ending = c.logged;
-    EXPECT_TRUE(line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
-        << log;
+    expect_fault_outcome(c, bytes, outcome, board.wait_for_log(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoardFaults,
-    ::testing::Values(
-        FaultCase{{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
-        FaultCase{{"answers_two_bytes"}, "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
-                  ", only its first 2 bytes sent"},
-        FaultCase{{"junk_while_receiving_is_purged"}, "junk", crc_byte_limit, "", true, 0,
-                  ", after junk DE AD BE EF during the data"},
-        FaultCase{{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16,
-                  " with bit 16 flipped"},
-        // More data than the line can hold, so the program is still writing when the board hangs up.
-        FaultCase{{"hang_up_during_the_data"}, "hangup", 4 * crc_byte_limit, "Can't write COM port\n", false, 0,
-                  "1000 data bytes, hung up"}),
-    case_name<FaultCase>);
+// More data than the line can hold, so the program is still writing when the board hangs up.
+INSTANTIATE_TEST_SUITE_P(Cases, BoardFaults, ::testing::ValuesIn(fault_cases(4 * crc_byte_limit)),
+                         case_name<FaultCase>);
 
 TEST(ExchangeFailures, LineThatTakesNoMoreDataGivesWriteFailure) {
     ScratchDir dir;

@@ -18,6 +18,7 @@
 #include "sim_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
+#include "support/exchange_run.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
@@ -28,40 +29,6 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-constexpr uint32_t untouched = 0xA5A5A5A5u;
-// No exchange may take much longer than its breaks and one time-out (or the open's 3 s for an agreement).
-constexpr long no_hang_ms = 10000;
-
-struct Outcome {
-    std::string output;
-    uint32_t result;
-    long ms;
-    std::string cause;  // com_last_error() afterwards
-};
-
-Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
-    Outcome outcome{"", untouched, 0, ""};
-    const auto start = steady::now();
-    testing::internal::CaptureStdout();
-    fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
-    fflush(stdout);
-    outcome.output = testing::internal::GetCapturedStdout();
-    outcome.ms = static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - start).count());
-    outcome.cause = com_last_error();
-    return outcome;
-}
-
-bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
-
-struct FaultCase : NamedCase {
-    const char* fault;
-    int count;
-    const char* output;
-    bool answered;          // a result comes back
-    uint32_t flipped_bits;  // in the result that comes back
-    const char* logged;     // the board's log line ends with this
-};
 
 class BoardFaultsThroughSer2net : public ::testing::TestWithParam<FaultCase> {};
 
@@ -75,34 +42,15 @@ TEST_P(BoardFaultsThroughSer2net, EndInTheirFailureLineOrTheRightResultAndNeverH
     ScopedEnv port("SIM_CRC32_PORT", server.address());
 
     const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, crc32_init, crc32_poly);
-    EXPECT_EQ(outcome.output, c.output) << outcome.cause;
-    const uint32_t crc = oracle_crc32(padded(bytes, static_cast<size_t>(c.count)));
-    EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
-    EXPECT_LT(outcome.ms, no_hang_ms);
+    expect_fault_outcome(c, bytes, outcome, board.wait_for_log(1));
     if (!c.answered) {
         EXPECT_TRUE(contains(outcome.cause, server.address())) << outcome.cause;
     }
-    const std::string log = board.wait_for_log(1);
-    const std::string line = log.substr(0, log.find('\n'));
-    const std::string ending = c.logged;
-    EXPECT_TRUE(line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
-        << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoardFaultsThroughSer2net,
-    ::testing::Values(
-        FaultCase{{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
-        FaultCase{{"answers_two_bytes"}, "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
-                  ", only its first 2 bytes sent"},
-        FaultCase{{"junk_while_receiving_is_purged"}, "junk", crc_byte_limit, "", true, 0,
-                  ", after junk DE AD BE EF during the data"},
-        FaultCase{{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16,
-                  " with bit 16 flipped"},
-        // More data than ser2net and the sockets can hold, so the program is still writing at the hang-up.
-        FaultCase{{"hang_up_during_the_data"}, "hangup", 100 * crc_byte_limit, "Can't write COM port\n", false, 0,
-                  "1000 data bytes, hung up"}),
-    case_name<FaultCase>);
+// More data than ser2net and the sockets can hold, so the program is still writing at the hang-up.
+INSTANTIATE_TEST_SUITE_P(Cases, BoardFaultsThroughSer2net, ::testing::ValuesIn(fault_cases(100 * crc_byte_limit)),
+                         case_name<FaultCase>);
 
 // The test stands in for the board behind ser2net and sees every byte that reaches the line.
 struct WireCase : NamedCase {

@@ -1,5 +1,6 @@
 // The verilated crc_board at each of its settings, plain and traced, behind the simulated line.
 #include <stdexcept>
+#include <type_traits>
 
 #include "Vcrc_board_104.h"
 #include "Vcrc_board_104_traced.h"
@@ -11,14 +12,25 @@
 
 namespace {
 
-template <class Model>
+// The model behind the simulated line; a traced one also writes every half clock to an FST waveform.
+template <class Model, bool traced>
 class SimulationOf final : public BoardSimulation {
   public:
-    explicit SimulationOf(int clocks_per_bit) : BoardSimulation(clocks_per_bit), model_(context_.get(), "TOP") {
+    SimulationOf(int clocks_per_bit, const std::string& trace_path)
+        : BoardSimulation(clocks_per_bit), context_(traced), model_(context_.get(), "TOP") {
+        if constexpr (traced) {
+            model_.trace(&trace_, 99);
+            trace_.open(trace_path.c_str());
+            if (!trace_.isOpen()) throw std::runtime_error("cannot write the trace " + trace_path);
+        }
         model_.rx = 1;
         model_.rts_n = 0;
         model_.clk = 0;
         model_.eval();
+        dump(0);
+    }
+    ~SimulationOf() override {
+        if constexpr (traced) trace_.close();
     }
 
   private:
@@ -28,53 +40,23 @@ class SimulationOf final : public BoardSimulation {
         for (uint64_t now = clocks(); now < until; ++now) {
             model_.clk = 1;
             model_.eval();
+            dump(2 * now + 1);
             decode_tx(model_.tx != 0);
             model_.clk = 0;
             model_.eval();
+            dump(2 * now + 2);
         }
     }
     bool cts_n() const override { return model_.cts_n != 0; }
 
+    void dump(uint64_t time) {
+        if constexpr (traced) trace_.dump(time);
+    }
+
+    struct NoTrace {};
     OwnContext context_;
     Model model_;
-};
-
-// The same, with every half clock written to an FST waveform.
-template <class Model>
-class TracedSimulationOf final : public BoardSimulation {
-  public:
-    TracedSimulationOf(int clocks_per_bit, const std::string& path)
-        : BoardSimulation(clocks_per_bit), context_(true), model_(context_.get(), "TOP") {
-        model_.trace(&trace_, 99);
-        trace_.open(path.c_str());
-        if (!trace_.isOpen()) throw std::runtime_error("cannot write the trace " + path);
-        model_.rx = 1;
-        model_.rts_n = 0;
-        model_.clk = 0;
-        model_.eval();
-        trace_.dump(0);
-    }
-    ~TracedSimulationOf() override { trace_.close(); }
-
-  private:
-    void run_to(uint64_t until, bool rx) override {
-        model_.rx = rx;
-        model_.rts_n = rts_n();
-        for (uint64_t now = clocks(); now < until; ++now) {
-            model_.clk = 1;
-            model_.eval();
-            trace_.dump(2 * now + 1);
-            decode_tx(model_.tx != 0);
-            model_.clk = 0;
-            model_.eval();
-            trace_.dump(2 * now + 2);
-        }
-    }
-    bool cts_n() const override { return model_.cts_n != 0; }
-
-    OwnContext context_;
-    Model model_;
-    VerilatedFstC trace_;
+    std::conditional_t<traced, VerilatedFstC, NoTrace> trace_;
 };
 
 }  // namespace
@@ -88,11 +70,11 @@ std::unique_ptr<BoardSimulation> BoardSimulation::make(int clocks_per_bit, const
     const bool traced = !trace_path.empty();
     switch (clocks_per_bit) {
         case 3:
-            if (traced) return std::make_unique<TracedSimulationOf<Vcrc_board_3_traced>>(3, trace_path);
-            return std::make_unique<SimulationOf<Vcrc_board_3>>(3);
+            if (traced) return std::make_unique<SimulationOf<Vcrc_board_3_traced, true>>(3, trace_path);
+            return std::make_unique<SimulationOf<Vcrc_board_3, false>>(3, trace_path);
         case 104:
-            if (traced) return std::make_unique<TracedSimulationOf<Vcrc_board_104_traced>>(104, trace_path);
-            return std::make_unique<SimulationOf<Vcrc_board_104>>(104);
+            if (traced) return std::make_unique<SimulationOf<Vcrc_board_104_traced, true>>(104, trace_path);
+            return std::make_unique<SimulationOf<Vcrc_board_104, false>>(104, trace_path);
         default: return nullptr;
     }
 }

@@ -1,0 +1,53 @@
+// One FPGA computation as a test makes it, and the outcomes of the board's faults.
+#include "exchange_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "com_port.h"
+#include "crc_oracle.h"
+#include "crc_parameters.h"
+#include "fpga_crc32.h"
+#include "test_data.h"
+
+Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
+    Outcome outcome{"", untouched, 0, ""};
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
+    fflush(stdout);
+    outcome.output = testing::internal::GetCapturedStdout();
+    outcome.ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    outcome.cause = com_last_error();
+    return outcome;
+}
+
+bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
+
+std::vector<FaultCase> fault_cases(int hangup_count) {
+    return {
+        {{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
+        {{"answers_two_bytes"}, "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
+         ", only its first 2 bytes sent"},
+        {{"junk_while_receiving_is_purged"}, "junk", crc_byte_limit, "", true, 0,
+         ", after junk DE AD BE EF during the data"},
+        {{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16, " with bit 16 flipped"},
+        {{"hang_up_during_the_data"}, "hangup", hangup_count, "Can't write COM port\n", false, 0,
+         "1000 data bytes, hung up"},
+    };
+}
+
+void expect_fault_outcome(const FaultCase& c, const std::vector<uint8_t>& bytes, const Outcome& outcome,
+                          const std::string& log) {
+    EXPECT_EQ(outcome.output, c.output) << outcome.cause;
+    const uint32_t crc = oracle_crc32(padded(bytes, static_cast<size_t>(c.count)));
+    EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
+    EXPECT_LT(outcome.ms, no_hang_ms);
+    const std::string line = log.substr(0, log.find('\n'));
+    const std::string ending = c.logged;
+    EXPECT_TRUE(line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+        << log;
+}

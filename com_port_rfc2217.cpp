@@ -19,6 +19,7 @@
 #include "rfc2217_encoder.h"
 #include "rfc2217_outgoing.h"
 #include "rfc2217_receiver.h"
+#include "wire_format.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ class NetworkPort final : public com_port {
         if (receiver_.option_refused() != nullptr) {
             return fail_open(std::string("the server refuses ") + receiver_.option_refused());
         }
-        const auto b = static_cast<uint32_t>(baud);
-        const uint8_t speed[] = {uint8_t(b >> 24), uint8_t(b >> 16), uint8_t(b >> 8), uint8_t(b)};
+        uint8_t speed[4];  // as the wire format writes every value: most significant byte first
+        put_big_endian(static_cast<uint32_t>(baud), speed);
         return command_or_fail_open(rfc2217::set_baudrate, speed, sizeof speed) &&
                command_or_fail_open(rfc2217::set_datasize, {8}) &&
                command_or_fail_open(rfc2217::set_parity, {rfc2217::parity_none}) &&

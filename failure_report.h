@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Prints line with puts, as the run's output has always shown it, then "sim_crc32: CAUSE" on standard
-// error, and keeps both for the run's verdict.
+// Prints line and a newline on standard output, then "sim_crc32: CAUSE" on standard error, and keeps both
+// for the run's verdict.
 void report_failure(const char* line, const std::string& cause);
 
 // The last failure reported, as "LINE (CAUSE)"; empty before any.

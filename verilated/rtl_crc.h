@@ -1,6 +1,6 @@
 // CRC of bytes computed by the verilated RTL engine, driven with the simulation driver's byte protocol.
-#ifndef RTL_RTL_CRC_H_
-#define RTL_RTL_CRC_H_
+#ifndef VERILATED_RTL_CRC_H_
+#define VERILATED_RTL_CRC_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,4 +10,4 @@
 // Runs on the caller's thread, which is left on Verilator's default context.
 uint32_t rtl_crc_calc(const uint8_t* bytes, size_t count, uint32_t init, uint32_t poly);
 
-#endif  // RTL_RTL_CRC_H_
+#endif  // VERILATED_RTL_CRC_H_

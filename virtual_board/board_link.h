@@ -9,7 +9,7 @@
 bool point_link(const std::string& link, const std::string& target, std::string* error);
 
 // Removes link if it still points at target, so that a link another board or a user has put there since
-// stays. Uses only calls that are safe in a signal handler.
+// stays.
 void remove_link_if_ours(const char* link, const char* target);
 
 #endif  // VIRTUAL_BOARD_BOARD_LINK_H_

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -19,7 +20,6 @@
 #include "rfc2217_encoder.h"
 #include "rfc2217_outgoing.h"
 #include "rfc2217_receiver.h"
-#include "wire_format.h"
 
 namespace {
 
@@ -73,8 +73,10 @@ class NetworkPort final : public com_port {
         if (receiver_.option_refused() != nullptr) {
             return fail_open(std::string("the server refuses ") + receiver_.option_refused());
         }
-        uint8_t speed[4];  // as the wire format writes every value: most significant byte first
-        put_big_endian(static_cast<uint32_t>(baud), speed);
+        // RFC 2217 sends its numbers in network order, most significant byte first.
+        const uint32_t rate = static_cast<uint32_t>(baud);
+        const uint8_t speed[4] = {static_cast<uint8_t>(rate >> 24), static_cast<uint8_t>(rate >> 16),
+                                  static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(rate)};
         return command_or_fail_open(rfc2217::set_baudrate, speed, sizeof speed) &&
                command_or_fail_open(rfc2217::set_datasize, {8}) &&
                command_or_fail_open(rfc2217::set_parity, {rfc2217::parity_none}) &&

@@ -190,6 +190,32 @@ std::vector<GatewareCase> gateware_cases() {
              }
              return expected;
          }},
+        // A break while a result waits for rts_n drops the result and starts afresh.
+        {{"a_break_drops_a_result_that_waits"},
+         [](BoardSimulation& b) {
+             b.set_host_ready(false);
+             b.send_break(shortest_break);
+             send(b, crc32_set.header);
+             send(b, check_bytes);
+             b.send_break(shortest_break);
+             b.wait_for_bytes(wire_result_size, answer_wait);
+             b.send_break(shortest_break);
+             b.set_host_ready(true);
+             b.wait_for_bytes(1, answer_wait);
+             std::vector<uint8_t> sent = b.take_received();
+             const std::vector<uint8_t> answer = exchange(b, crc16_set, check_bytes);
+             sent.insert(sent.end(), answer.begin(), answer.end());
+             return sent;
+         },
+         [](const BoardDesign& design) {
+             std::vector<uint8_t> expected = answer_of(crc16_set.check);
+             if (!design.sees_rts) {
+                 // rts_n tied low: the first result went out at once, before the second break.
+                 const std::vector<uint8_t> first = answer_of(crc32_set.check);
+                 expected.insert(expected.begin(), first.begin(), first.end());
+             }
+             return expected;
+         }},
         {{"no_result_without_the_second_break"},
          [](BoardSimulation& b) {
              b.send_break(shortest_break);

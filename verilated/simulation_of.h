@@ -30,6 +30,7 @@ class SimulationOf final : public BoardSimulation {
     }
     ~SimulationOf() override {
         if constexpr (traced) trace_.close();
+        context_.model_ends();
     }
 
   private:

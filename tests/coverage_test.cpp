@@ -1,4 +1,4 @@
-// The gateware bench's cases, the long ones among them, against the gateware verilated with coverage.
+// The gateware bench's cases against the gateware verilated with coverage, the long ones at 3 clocks per bit.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,7 +11,8 @@ namespace {
 std::vector<BoardDesign> covered_designs() {
     std::vector<BoardDesign> designs;
     for (const int clocks : {104, 3}) {
-        designs.push_back({"covered_rtl_at_" + std::to_string(clocks), clocks, true, true,
+        // The long cases add nothing at 104 that they do not at 3, and take some 12 s there with coverage.
+        designs.push_back({"covered_rtl_at_" + std::to_string(clocks), clocks, true, clocks != 104,
                            [clocks] { return make_covered_board(clocks); }});
     }
     return designs;

@@ -34,6 +34,9 @@ module crc_framer (
     reg        data_pending = 1'b0;   // rx_data holds a byte for the engine
     reg        load_pending = 1'b0;   // init still to be loaded into the engine
     reg [2:0]  result_left  = 3'd0;   // answering: 5 the result not yet copied from the engine, else bytes not yet started
+    // From configuration to the first break: what comes then (a USB-serial chip's noise as it comes up, a host
+    // that starts in the middle of an exchange) is no header.
+    reg        awaiting_break = 1'b1;
 
     initial answering = 1'b0;
 
@@ -67,14 +70,15 @@ module crc_framer (
         if (answering && result_left == 3'd0 && !tx_busy && engine_settled) answering <= 1'b0;
 
         if (break_ended) begin
-            header_count <= 4'd0;
+            awaiting_break <= 1'b0;
+            header_count   <= 4'd0;
             if (answering) begin
                 result_left <= 3'd0;  // a break cuts an unsent result short and starts afresh
             end else if (header_complete) begin
                 answering   <= 1'b1;
                 result_left <= RESULT_TO_COPY;
             end
-        end else if (rx_strobe && !answering) begin
+        end else if (rx_strobe && !answering && !awaiting_break) begin
             if (!header_complete) begin
                 header       <= {header[55:0], rx_data};
                 header_count <= header_count + 1'b1;

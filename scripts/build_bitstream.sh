@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the gateware's bitstream for one board and fails unless place and route meets the board's 12 MHz clock.
-# Usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]   (REQUIRED_MHZ, default 12, to try the check)
+# Builds the gateware's bitstream for one board and fails unless both nextpnr's timing and icetime's (fpga-icestorm's
+# own analyser, run on the placed and routed .asc) meet the board's 12 MHz clock.
+# Usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]   (REQUIRED_MHZ, default 12, to try the check;
+# 0 checks nothing). CLKS_PER_BIT in the environment overrides the design's 104, for bitstreams that are only
+# simulated.
 set -euo pipefail
 board=${1:?usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
 out=${2:?usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
@@ -9,6 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 yosys=${YOSYS:-yosys}
 nextpnr=${NEXTPNR_ICE40:-nextpnr-ice40}
 icepack=${ICEPACK:-icepack}
+icetime=${ICETIME:-icetime}
 
 case $board in
   icestick)   device=hx1k package=tq144 targets="300 100" unwired="" ;;
@@ -17,34 +21,47 @@ case $board in
   *) echo "build_bitstream.sh: unknown board '$board'" >&2; exit 2 ;;
 esac
 read -r max_cells min_mhz <<<"$targets"
+setting=""
+[ -n "${CLKS_PER_BIT:-}" ] && setting="chparam -set CLKS_PER_BIT $CLKS_PER_BIT crc_board;"
 
 mkdir -p "$out"
 # -nocarry: the design's counters are short, and carry chains would take cells of their own (326 cells with, 293
 # without on the HX1K).
 start=$(date +%s%N)
 "$yosys" -q -l "$out/$board.yosys.log" -p "read_verilog $root/gateware/*.v $root/rtl/crc32_sync8.v;
-  hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..;
+  $setting hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..;
   synth_ice40 -nocarry -top crc_board -json $out/$board.json"
 # A fixed seed, so that runs repeat.
 "$nextpnr" -q -l "$out/$board.nextpnr.log" --"$device" --package "$package" --pcf "$root/gateware/boards/$board.pcf" \
   --json "$out/$board.json" --asc "$out/$board.asc" --report "$out/$board.report.json" --freq 12 --seed 1
 "$icepack" "$out/$board.asc" "$out/$board.bin"
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+# The longest path as icetime finds it; its own pass or fail of the constraint is checked below with nextpnr's.
+"$icetime" -d "$device" -P "$package" -p "$root/gateware/boards/$board.pcf" -t "$out/$board.asc" \
+  >"$out/$board.icetime.log" 2>&1 || true
 
-"${PYTHON3:-python3}" - "$out/$board.report.json" "$board" "$required_mhz" "$max_cells" "$min_mhz" "$elapsed_ms" <<'PY'
-import json, sys
-report_path, board, required, max_cells, min_mhz, elapsed_ms = sys.argv[1:]
+"${PYTHON3:-python3}" - "$out/$board.report.json" "$out/$board.icetime.log" "$board" "$required_mhz" "$max_cells" \
+  "$min_mhz" "$elapsed_ms" <<'PY'
+import json, re, sys
+report_path, icetime_path, board, required, max_cells, min_mhz, elapsed_ms = sys.argv[1:]
 report = json.load(open(report_path))
 cells = report["utilization"]["ICESTORM_LC"]
 fmax = min(clock["achieved"] for clock in report["fmax"].values())
+found = re.search(r"^Total path delay: [0-9.]+ ns \(([0-9.]+) MHz\)$", open(icetime_path).read(), re.M)
+if not found:
+    print(f"{board}: icetime gave no path delay; see {icetime_path}", file=sys.stderr)
+    sys.exit(1)
+icetime_mhz = float(found.group(1))
 met = lambda ok: "met" if ok else "MISSED"
 targets = []
 if max_cells != "-":
     targets.append(f"target <= {max_cells} cells {met(cells['used'] <= int(max_cells))}")
-targets.append(f"target >= {min_mhz} MHz {met(fmax >= float(min_mhz))}")
-print(f"{board}: {cells['used']} of {cells['available']} logic cells, Fmax {fmax:.1f} MHz "
-      f"({'; '.join(targets)}), built in {int(elapsed_ms) / 1000:.1f} s")
-if fmax < float(required):
-    print(f"{board}: place and route reaches {fmax:.1f} MHz, short of {float(required):g} MHz", file=sys.stderr)
+targets.append(f"target >= {min_mhz} MHz {met(min(fmax, icetime_mhz) >= float(min_mhz))}")
+print(f"{board}: {cells['used']} of {cells['available']} logic cells, Fmax {fmax:.1f} MHz (nextpnr), "
+      f"{icetime_mhz:.1f} MHz (icetime) ({'; '.join(targets)}), built in {int(elapsed_ms) / 1000:.1f} s")
+short = [f"{tool} reaches {mhz:.1f} MHz" for tool, mhz in (("place and route", fmax), ("icetime", icetime_mhz))
+         if mhz < float(required)]
+if short:
+    print(f"{board}: {' and '.join(short)}, short of {float(required):g} MHz", file=sys.stderr)
     sys.exit(1)
 PY

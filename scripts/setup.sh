@@ -8,7 +8,7 @@ for group in "$@"; do
   case $group in
     build) "$install" "the build and test tools" \
       cmake make g++ verilator zlib1g-dev libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind ;;
-    fpga) "$install" "the FPGA tools" yosys nextpnr-ice40 fpga-icestorm z3 ;;
+    fpga) "$install" "the FPGA tools" yosys nextpnr-ice40 fpga-icestorm fpga-icestorm-chipdb z3 ;;
     remote) "$install" "the remote serial line" ser2net ;;
     fuzz) "$install" "the fuzzing tools" clang libclang-rt-14-dev ;;
     windows) "$install" "MinGW-w64 and Wine for the Windows build" g++-mingw-w64-i686 wine wine32:i386 ;;

@@ -6,6 +6,10 @@
 
 #include "verilated.h"
 
+// Called, when set, with a model's context just before the model goes (its coverage counts go with it): a
+// coverage build writes them there. Each holder of a model and its OwnContext calls it from its destructor.
+inline void (*verilated_model_end)(VerilatedContext& context) = nullptr;
+
 // Declare it before the model that it serves, so that it is made first and goes last.
 class OwnContext {
   public:
@@ -25,6 +29,10 @@ class OwnContext {
     OwnContext& operator=(const OwnContext&) = delete;
 
     VerilatedContext* get() const { return context_.get(); }
+    // The model is about to go.
+    void model_ends() const {
+        if (verilated_model_end) verilated_model_end(*context_);
+    }
 
   private:
     std::unique_ptr<VerilatedContext> context_;

@@ -8,6 +8,7 @@
 class RtlEngine {
   public:
     RtlEngine() : model_(context_.get(), "TOP") {}
+    ~RtlEngine() { context_.model_ends(); }
     RtlEngine(const RtlEngine&) = delete;
     RtlEngine& operator=(const RtlEngine&) = delete;
 

@@ -74,6 +74,10 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
 ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
     const std::unique_ptr<BoardSimulation> gateware = BoardSimulation::make(options.clocks_per_bit, options.trace_path);
     if (!gateware) throw std::invalid_argument("no gateware at " + std::to_string(options.clocks_per_bit) + " clocks per bit");
+    // The gateware takes a header only after a break. The reader reports a quiet span as a break only once an
+    // exchange is open, and a pseudo-terminal carries no breaks at all, so the host's first break may never show:
+    // the quiet line since the board came up stands for it.
+    gateware->send_break(break_bit_times);
     ExchangeLog log;
     LineReader reader(line, options.silence, options.stop_fd);
     for (;;) {

@@ -1,6 +1,6 @@
 // Properties of crc_framer (included into it under FORMAL), for every input sequence: the engine's handshake,
 // the header count, and results only after a break that follows a whole header, only while the host takes them,
-// the engine's settled register most significant byte first.
+// the engine's settled register most significant byte first, and no header before the first break.
 
     reg f_past_valid = 1'b0;
     always @(posedge clk) f_past_valid <= 1'b1;
@@ -49,4 +49,15 @@
             // It ends only once the transmitter is done.
             if (!answering && $past(answering)) assert(!$past(tx_busy) && !$past(tx_start));
         end
+    end
+
+    // From configuration to the first break nothing is taken for a header, nothing goes to the engine and
+    // nothing is answered.
+    reg f_break_seen = 1'b0;
+    always @(posedge clk) begin
+        if (break_ended) f_break_seen <= 1'b1;
+    end
+    always @(*) begin
+        assert(awaiting_break == !f_break_seen);
+        if (!f_break_seen) assert(header_count == 4'd0 && !answering && !load_pending && !data_pending);
     end

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Mutation check of the gateware proofs: every planted fault in mutants.tsv must make its proof fail.
+# Mutation check of the gateware proofs: every planted fault in mutants.tsv must make its proof fail. Then one of
+# them, planted in a whole copy of the project, must make the bitstream tests fail too: the copy builds both boards'
+# bitstreams, reads them back and runs the gateware bench's cases on them (tests/bitstream_test.cpp).
 # Usage: mutate.sh [TABLE]   Exit status: 0 when every fault is caught, 1 otherwise. Runs up to nproc proofs at once.
+# Environment: CMAKE (default cmake) builds the copy; BITSTREAM_FAULT names the fault planted there by its
+# description in the table (default: the one below; empty: no bitstream step).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -18,6 +22,7 @@ fresh_tree() {
 }
 
 failed=0
+bitstream_fault=${BITSTREAM_FAULT-a header taken before the first break since configuration}
 runs=()  # "PROOF TREE" for each proof to run; the mutants' trees end in mutant-N
 
 # A proof that fails on the design as it is would "catch" every fault planted for it.
@@ -25,29 +30,63 @@ for proof in $(grep -v '^#' "$table" | cut -f1 | sort -u); do
   runs+=("$proof $(fresh_tree "clean-$proof")")
 done
 
+# Replaces TEXT (\n stands for a line break) by REPLACEMENT in TREE/FILE; it must occur there exactly once.
+# plant TREE FILE TEXT REPLACEMENT WHAT
+plant() {
+  local tree=$1 file=$2 text=${3//\\n/$'\n'} replacement=${4//\\n/$'\n'} what=$5
+  local content rest
+  content=$(<"$tree/$file")
+  rest=${content#*"$text"}
+  if [[ $rest == "$content" ]]; then
+    echo "$what: its text is not in $file"
+    return 1
+  elif [[ $rest == *"$text"* ]]; then
+    echo "$what: its text occurs more than once in $file"
+    return 1
+  fi
+  printf '%s\n' "${content/"$text"/"$replacement"}" >"$tree/$file"
+}
+
 n=0
+bitstream_plant=()
 declare -A what_of
 while IFS=$'\t' read -r proof file text replacement what; do
   [[ -z $proof || $proof == \#* ]] && continue
   n=$((n + 1))
   what_of[$n]=$what
-  text=${text//\\n/$'\n'}
-  replacement=${replacement//\\n/$'\n'}
   tree=$(fresh_tree "mutant-$n")
-  content=$(<"$tree/$file")
-  rest=${content#*"$text"}
-  if [[ $rest == "$content" ]]; then
-    echo "fault $n ($what): its text is not in $file"
-    failed=1
-    continue
-  elif [[ $rest == *"$text"* ]]; then
-    echo "fault $n ($what): its text occurs more than once in $file"
-    failed=1
-    continue
-  fi
-  printf '%s\n' "${content/"$text"/"$replacement"}" >"$tree/$file"
+  plant "$tree" "$file" "$text" "$replacement" "fault $n ($what)" || { failed=1; continue; }
   runs+=("$proof $tree")
+  if [[ $what == "$bitstream_fault" ]]; then
+    bitstream_plant=("$file" "$text" "$replacement")
+  fi
 done <"$table"
+
+# The bitstream step runs beside the proofs: a whole copy of the project with the fault planted, its bitstream
+# tests built and run at 104 clocks per bit, as the boards are flashed. Its status: 0 the tests failed (caught),
+# 1 they passed, 2 the copy did not build.
+bitstream_step() {
+  local tree=$scratch/bitstream
+  mkdir -p "$tree"
+  tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./rand10mb.bin -cf - . | tar -C "$tree" -xf -
+  plant "$tree" "${bitstream_plant[@]}" "the bitstream's fault" || return 2
+  "$cmake" -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DSIM_CRC32_BENCHMARKS=OFF >"$tree/log" 2>&1 &&
+    "$cmake" --build "$tree/build" -j "$jobs" --target bitstream_tests >>"$tree/log" 2>&1 || return 2
+  "$tree/build/tests/bitstream_tests" --gtest_brief=1 --gtest_filter='*_at_104' >"$tree/cases.log" 2>&1 && return 1
+  grep -q '^\[  FAILED  \] .*_at_104' "$tree/cases.log" || return 2
+  return 0
+}
+cmake=${CMAKE:-cmake}
+bitstream_pid=
+if [ -n "$bitstream_fault" ]; then
+  if [ ${#bitstream_plant[@]} -eq 0 ]; then
+    echo "no fault \"$bitstream_fault\" in $table to plant in the bitstream"
+    failed=1
+  else
+    bitstream_step &
+    bitstream_pid=$!
+  fi
+fi
 
 # Each run leaves its exit status in TREE/status and its output in TREE/log.
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 bash -c \
@@ -86,5 +125,24 @@ for run in "${runs[@]}"; do
 done
 
 echo "$caught of $n planted faults caught"
+
+if [ -n "$bitstream_pid" ]; then
+  wait "$bitstream_pid"
+  case $? in
+    0)
+      echo "caught   in the bitstream: $bitstream_fault; the bitstream tests that failed:"
+      grep '^\[  FAILED  \] .*_at_104' "$scratch/bitstream/cases.log" | sed 's/, where .*//; s/^/    /'
+      ;;
+    1)
+      echo "MISSED   in the bitstream: $bitstream_fault (every bitstream test passed)"
+      failed=1
+      ;;
+    *)
+      echo "BROKEN   in the bitstream: the copy did not build or its tests did not run ($bitstream_fault)"
+      tail -n 30 "$scratch/bitstream/log" "$scratch/bitstream/cases.log" 2>/dev/null | sed 's/^/    /'
+      failed=1
+      ;;
+  esac
+fi
 [ $n -gt 0 ] || failed=1
 exit $failed

@@ -1,0 +1,21 @@
+// The iCEBreaker as its host sees it: the FPGA's pins as read back from the bitstream, CTS# held low by the board.
+`default_nettype none
+
+module icebreaker_board (
+    input  wire clk,
+    input  wire rx,
+    output wire tx,
+    output wire cts_n,
+    /* verilator lint_off UNUSEDSIGNAL */
+    input  wire rts_n   // the FTDI chip's RTS# reaches the FPGA only through an open solder jumper
+    /* verilator lint_on UNUSEDSIGNAL */
+);
+
+    icebreaker_chip fpga (.clk(clk), .rx(rx), .tx(tx));
+
+    // R25 pulls the FTDI chip's CTS# to ground: the host may always send.
+    assign cts_n = 1'b0;
+
+endmodule
+
+`default_nettype wire

@@ -106,17 +106,6 @@ std::string filled(std::string text, const std::map<std::string, std::string>& v
     return text;
 }
 
-// A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
-std::string with_times_hidden(std::string text) {
-    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
-        const size_t digits = text.find_first_not_of("0123456789", at + 3);
-        if (digits != std::string::npos && digits > at + 3 && text.compare(digits, 3, " ms") == 0) {
-            text.replace(at + 3, digits - at - 3, "{ms}");
-        }
-    }
-    return text;
-}
-
 class Program : public ::testing::TestWithParam<ProgramCase> {};
 
 // Every run names its port, so that no test reaches a real serial device: a virtual board's link, or a

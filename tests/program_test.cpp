@@ -74,6 +74,17 @@ std::vector<ProgramCase> program_cases() {
          "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms); "
          "no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms)\n",
          1},
+        // An answer that did not wait for the break that asks for it is no result.
+        {{"board_answers_before_the_break"}, DataFile::bytes, full, "early", "", cant_read, 0,
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: "
+         "the board answered before the break\n"
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: "
+         "the board answered before the break\n"
+         "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms after the "
+         "break, and 4 before it was lifted: the board answered before the break); no FPGA CRC16: Can't read FPGA "
+         "result ({dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: the "
+         "board answered before the break)\n",
+         1},
         // The FPGA report shows what the board answered, and the status that it differs.
         {{"board_flips_a_bit"}, DataFile::bytes, full, "flip", "", "", 1u << 16,
          "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "

@@ -98,6 +98,33 @@ TEST(VirtualBoard, SilenceOptionSetsHowLongAQuietLineStandsForABreak) {
     EXPECT_EQ(result, oracle_crc32(joined(parts)));
 }
 
+// Either end of the range --silence takes frames a whole computation: the board's answer, the silence after the
+// last data byte, comes after the program has thrown away what came before its closing break was lifted (200 ms
+// after that byte) and before its read is over (2300 ms after it).
+struct SilenceCase : NamedCase {
+    const char* option;
+};
+
+class SilenceRange : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(SilenceRange, EitherEndFramesTheComputation) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 44);
+    dir.write("data.bin", bytes);
+    BoardProcess board(dir.file("board"), {GetParam().option});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    uint32_t result = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, crc32_init, crc32_poly, &result));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << com_last_error();
+    EXPECT_EQ(result, oracle_crc32(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilenceRange,
+                         ::testing::Values(SilenceCase{{"shortest"}, "--silence=300"},
+                                           SilenceCase{{"longest"}, "--silence=2000"}),
+                         case_name<SilenceCase>);
+
 // The gateware as it runs on a 12 MHz board, 104 clocks a bit: slower to simulate, the same answers.
 TEST(VirtualBoard, GatewareAt104ClocksPerBitAnswersTheSame) {
     ScratchDir dir;

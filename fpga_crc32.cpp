@@ -1,4 +1,4 @@
-// FPGA CRC exchange: break, header, data, purge, break, then the board's 4-byte result.
+// FPGA CRC exchange: break, header, data, a break that purges before it is lifted, then the board's 4-byte result.
 #include "fpga_crc32.h"
 
 #include <cstdio>
@@ -41,16 +41,32 @@ bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint3
     return true;
 }
 
-// Runs the exchange on an open port. Returns the failure line, or null with *result written.
-const char* exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    if (!com_send_break(port) || !send_computation(port, in, count, init, poly)) return "Can't write COM port";
-    // Whatever the board sent while it received is not the result.
-    com_clear_receive_buffer(port);
-    if (!com_send_break(port)) return "Can't write COM port";
+// A computation that gave no result: its failure line, and its cause.
+struct Failure {
+    const char* line = nullptr;
+    std::string cause;
+};
+
+Failure failure(const char* line) { return {line, com_last_error()}; }
+
+// Runs the exchange on an open port. Returns the failure, or none with *result written.
+Failure exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, uint32_t* result) {
+    if (!com_send_break(port) || !send_computation(port, in, count, init, poly)) return failure("Can't write COM port");
+    // Only what comes after the second break can be the result: whatever the board sent before it is lifted
+    // (while it received, or an answer that did not wait for the break) is thrown away.
+    int early = 0;
+    if (!com_send_break_discarding_input(port, &early)) return failure("Can't write COM port");
     uint8_t answer[wire_result_size];
-    if (com_read(port, answer, sizeof answer) != static_cast<int>(sizeof answer)) return "Can't read FPGA result";
+    if (com_read(port, answer, sizeof answer) != static_cast<int>(sizeof answer)) {
+        Failure no_answer = failure("Can't read FPGA result");
+        if (early > 0) {
+            no_answer.cause += " after the break, and " + std::to_string(early) +
+                               " before it was lifted: the board answered before the break";
+        }
+        return no_answer;
+    }
     *result = get_big_endian(answer);
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -67,11 +83,10 @@ bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
         fclose(in);
         return false;
     }
-    const char* failure = exchange(port, in, count, init, poly, result);
     // The cause is taken before closing, which may record causes of its own.
-    const std::string cause = com_last_error();
+    const Failure failed = exchange(port, in, count, init, poly, result);
     com_close(port);
     fclose(in);
-    if (failure != nullptr && !interruption_requested()) report_failure(failure, cause);
-    return failure == nullptr;
+    if (failed.line != nullptr && !interruption_requested()) report_failure(failed.line, failed.cause);
+    return failed.line == nullptr;
 }

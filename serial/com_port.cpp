@@ -68,20 +68,37 @@ bool com_close(com_handle handle) {
     return closed;
 }
 
-bool com_send_break(com_handle handle) {
-    if (handle == nullptr) return false;
-    if (!handle->drain(com_clock::now() + line_timeout)) return false;
+namespace {
+
+// 100 ms quiet, 100 ms break, 100 ms quiet; with discarded, the input is purged just before the break is lifted.
+bool send_break(com_port& port, int* discarded) {
+    if (!port.drain(com_clock::now() + line_timeout)) return false;
     bool quiet = interruptible_pause(break_step);
+    bool purged = true;
     if (quiet) {
         // The results of setting and clearing the break are not checked: a line without breaks (a
         // pseudo-terminal) still frames the exchange by the quiet around it.
-        handle->set_break(true);
+        port.set_break(true);
         quiet = interruptible_pause(break_step);
-        handle->set_break(false);  // lifted even when interrupted, so that the line is left usable
+        if (quiet && discarded != nullptr) {
+            *discarded = port.purge_input();
+            purged = *discarded >= 0;
+        }
+        port.set_break(false);  // lifted even when interrupted, so that the line is left usable
     }
-    if (quiet) quiet = interruptible_pause(break_step);
-    if (!quiet) com_record_failure(handle->where() + ": interrupted");
+    if (quiet && purged) quiet = interruptible_pause(break_step);
+    if (!purged) return false;  // the purge recorded its cause
+    if (!quiet) com_record_failure(port.where() + ": interrupted");
     return quiet;
 }
 
-bool com_clear_receive_buffer(com_handle handle) { return handle != nullptr && handle->purge_input(); }
+}  // namespace
+
+bool com_send_break(com_handle handle) { return handle != nullptr && send_break(*handle, nullptr); }
+
+bool com_send_break_discarding_input(com_handle handle, int* discarded) {
+    *discarded = 0;
+    return handle != nullptr && send_break(*handle, discarded);
+}
+
+bool com_clear_receive_buffer(com_handle handle) { return handle != nullptr && handle->purge_input() >= 0; }

@@ -25,6 +25,12 @@ bool com_close(com_handle handle);
 // bytes already written could not leave within com_timeout_ms.
 bool com_send_break(com_handle handle);
 
+// The break that asks the board for its result: com_send_break's timing, with every byte received so far thrown
+// away just before the break is lifted. While the break holds the board's input low a sound board sends nothing,
+// so only what comes after the break can be its answer; *discarded says how many bytes were thrown away (those
+// of a board that answered early among them). Returns false as com_send_break does, or when the purge failed.
+bool com_send_break_discarding_input(com_handle handle, int* discarded);
+
 // Throws away every received byte not yet read. Returns true on success.
 bool com_clear_receive_buffer(com_handle handle);
 

@@ -24,7 +24,9 @@ struct com_port {
     // Waits until the bytes written so far have left the machine, but not past deadline.
     virtual bool drain(com_clock::time_point deadline) = 0;
     virtual bool set_break(bool on) = 0;
-    virtual bool purge_input() = 0;
+    // Throws away every received byte not yet read. Returns how many bytes it saw go, or -1 when it failed,
+    // with the cause recorded.
+    virtual int purge_input() = 0;
 
     // Gives the line back as it was found; the object is destroyed right after.
     virtual bool close() = 0;

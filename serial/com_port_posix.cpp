@@ -151,7 +151,26 @@ class DevicePort final : public com_port {
 
     bool set_break(bool on) override { return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0; }
 
-    bool purge_input() override { return tcflush(fd_, TCIFLUSH) == 0 || fail_system("cannot purge the input"); }
+    // What the line holds is read off and counted before the flush, which then finds nothing but bytes that came
+    // in the meantime; a line that never stops sending is counted no further than a terminal's buffer.
+    int purge_input() override {
+        int count = 0;
+        unsigned char chunk[256];
+        while (count < (1 << 16)) {
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0) {
+                count += static_cast<int>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;  // empty, or a line that failed, which the flush reports
+        }
+        if (tcflush(fd_, TCIFLUSH) != 0) {
+            fail_system("cannot purge the input");
+            return -1;
+        }
+        return count;
+    }
 
     bool close() override {
         // Bytes the line could not take are dropped: closing would otherwise wait for them.
@@ -181,12 +200,14 @@ class DevicePort final : public com_port {
                 done += static_cast<int>(n);
                 continue;
             }
-            if (n == 0) {
+            if (n < 0 && errno == EINTR) continue;
+            // A read that finds nothing gives 0 at once, instead of EAGAIN, once another holder of the line has
+            // set VMIN to 0; a line that hung up gives 0 or EIO, and poll reports the hang-up.
+            if ((n == 0 && hung_up()) || (n < 0 && errno == EIO)) {
                 fail("the line hung up");
                 return -1;
             }
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN) {
+            if (n < 0 && errno != EAGAIN) {
                 fail_system(doing);
                 return -1;
             }
@@ -198,6 +219,11 @@ class DevicePort final : public com_port {
             if (waited != WaitEnd::ready) break;
         }
         return done;
+    }
+
+    bool hung_up() const {
+        pollfd entry{fd_, POLLIN, 0};
+        return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 
     // Leaves the line as it was found: its settings, and the exclusive flag cleared only if this port set it

@@ -30,9 +30,8 @@ std::string system_cause(const std::string& where, const char* doing) {
     return where + ": " + doing + ": " + system_text(error);
 }
 
-bool apply_line_settings(HANDLE port, int baud) {
-    DCB line;
-    if (!GetCommState(port, &line)) return false;
+bool apply_line_settings(HANDLE port, const DCB& found, int baud) {
+    DCB line = found;
     line.BaudRate = static_cast<DWORD>(baud);
     line.ByteSize = 8;
     line.Parity = NOPARITY;
@@ -69,7 +68,24 @@ class WindowsPort final : public com_port {
   public:
     WindowsPort(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     ~WindowsPort() override {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (handle_ != INVALID_HANDLE_VALUE) release();
+    }
+
+    // The port's settings and time-outs as this program found them, to be given back on close: the next user
+    // of the port inherits what the last one left.
+    bool keep_settings() {
+        if (!GetCommState(handle_, &found_line_)) return fail_system("cannot read the line settings");
+        have_found_line_ = true;
+        if (!GetCommTimeouts(handle_, &found_timeouts_)) return fail_system("cannot read the time-outs");
+        have_found_timeouts_ = true;
+        return true;
+    }
+
+    bool configure(int baud) {
+        if (!apply_line_settings(handle_, found_line_, baud)) return fail_system("cannot apply the line settings");
+        if (!apply_timeouts(handle_)) return fail_system("cannot set the time-outs");
+        SetCommMask(handle_, EV_TXEMPTY);
+        return true;
     }
 
     const std::string& where() const override { return path_; }
@@ -92,19 +108,35 @@ class WindowsPort final : public com_port {
 
     bool set_break(bool on) override { return (on ? SetCommBreak(handle_) : ClearCommBreak(handle_)) != 0; }
 
-    bool purge_input() override {
-        if (PurgeComm(handle_, PURGE_RXCLEAR)) return true;
-        com_record_failure(system_cause(path_, "cannot purge the input"));
+    // What the port holds is counted before it goes; what arrives in between goes uncounted.
+    int purge_input() override {
+        DWORD errors = 0;
+        COMSTAT status{};
+        const int count = ClearCommError(handle_, &errors, &status) ? static_cast<int>(status.cbInQue) : 0;
+        if (PurgeComm(handle_, PURGE_RXCLEAR)) return count;
+        fail_system("cannot purge the input");
+        return -1;
+    }
+
+    bool close() override { return release(); }
+
+  private:
+    bool fail_system(const char* doing) {
+        com_record_failure(system_cause(path_, doing));
         return false;
     }
 
-    bool close() override {
+    // Bytes the line could not take are dropped, so that the close does not wait for them; then the port's
+    // settings and time-outs are put back as they were found.
+    bool release() {
+        PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+        if (have_found_line_) SetCommState(handle_, &found_line_);
+        if (have_found_timeouts_) SetCommTimeouts(handle_, &found_timeouts_);
         const bool closed = CloseHandle(handle_) != 0;
         handle_ = INVALID_HANDLE_VALUE;
         return closed;
     }
 
-  private:
     // Repeats a read or a write, each returning after wait_step_ms at most, until count bytes moved, the
     // deadline passed or the run was interrupted.
     template <class Move>
@@ -124,6 +156,10 @@ class WindowsPort final : public com_port {
 
     HANDLE handle_;
     std::string path_;
+    DCB found_line_{};
+    COMMTIMEOUTS found_timeouts_{};
+    bool have_found_line_ = false;
+    bool have_found_timeouts_ = false;
 };
 
 }  // namespace
@@ -146,14 +182,6 @@ std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) 
         return nullptr;
     }
     auto port = std::make_unique<WindowsPort>(handle, path);
-    if (!apply_line_settings(handle, baud)) {
-        com_record_failure(system_cause(path, "cannot apply the line settings"));
-        return nullptr;
-    }
-    if (!apply_timeouts(handle)) {
-        com_record_failure(system_cause(path, "cannot set the time-outs"));
-        return nullptr;
-    }
-    SetCommMask(handle, EV_TXEMPTY);
+    if (!port->keep_settings() || !port->configure(baud)) return nullptr;  // the port releases itself
     return port;
 }

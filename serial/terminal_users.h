@@ -4,9 +4,9 @@
 
 #include <string>
 
-// Why the terminal open on fd must not be used as the board's line: it is this program's controlling
-// terminal, another process's controlling terminal, or the system console. Empty when it is none of these.
-// Where /proc is missing, only the first can be seen.
+// Why the terminal open on fd must not be used as the board's line, by the test bench or by the virtual board:
+// it is this program's controlling terminal, another process's controlling terminal, the system console or a
+// virtual console. Empty when it is none of these. Where /proc is missing, another process's cannot be seen.
 std::string terminal_in_use(int fd);
 
 #endif  // TERMINAL_USERS_H_

@@ -76,6 +76,9 @@ std::string terminal_in_use(int fd) {
     // /dev/tty and /dev/console stand for other terminals, whichever they are.
     if (device.st_rdev == makedev(5, 0)) return "it is the controlling terminal";
     if (device.st_rdev == makedev(5, 1) || is_console(device.st_rdev)) return "it is the system console";
+    // Linux's virtual consoles: tty0 is whichever is in front, tty1 to tty63 the others; a screen and a keyboard
+    // whether or not anyone is logged in on them just now.
+    if (major(device.st_rdev) == 4 && minor(device.st_rdev) < 64) return "it is a virtual console";
     const std::string process = process_with_terminal(device.st_rdev);
     if (!process.empty()) return "it is the terminal of process " + process;
     return "";

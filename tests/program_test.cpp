@@ -74,6 +74,17 @@ std::vector<ProgramCase> program_cases() {
          "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms); "
          "no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms)\n",
          1},
+        // An answer that did not wait for the break that asks for it is no result.
+        {{"board_answers_before_the_break"}, DataFile::bytes, full, "early", "", cant_read, 0,
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: "
+         "the board answered before the break\n"
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: "
+         "the board answered before the break\n"
+         "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms after the "
+         "break, and 4 before it was lifted: the board answered before the break); no FPGA CRC16: Can't read FPGA "
+         "result ({dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: the "
+         "board answered before the break)\n",
+         1},
         // The FPGA report shows what the board answered, and the status that it differs.
         {{"board_flips_a_bit"}, DataFile::bytes, full, "flip", "", "", 1u << 16,
          "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "
@@ -101,17 +112,6 @@ std::string filled(std::string text, const std::map<std::string, std::string>& v
     for (const auto& [name, value] : values) {
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
             text.replace(at, name.size(), value);
-        }
-    }
-    return text;
-}
-
-// A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
-std::string with_times_hidden(std::string text) {
-    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
-        const size_t digits = text.find_first_not_of("0123456789", at + 3);
-        if (digits != std::string::npos && digits > at + 3 && text.compare(digits, 3, " ms") == 0) {
-            text.replace(at + 3, digits - at - 3, "{ms}");
         }
     }
     return text;

@@ -79,8 +79,9 @@ TEST_P(OnTheWireThroughSer2net, BytesTelnetEscapesOrTranslatesArriveUnchangedBot
     std::vector<uint8_t> received, after_answer;
     std::thread board([&] {
         received = line.read_master(expected_length, milliseconds(3000));
-        // The answer comes during the closing break, after the program has purged its input.
-        std::this_thread::sleep_for(milliseconds(150));
+        // The answer comes after the closing break: the program throws away what it received 200 ms after the
+        // last data byte, lifts the break and reads from 300 ms on for 2 s; 1 s is well clear of both ends.
+        std::this_thread::sleep_for(milliseconds(1000));
         line.write_master(c.answer);
         after_answer = line.read_master(1, milliseconds(3000));  // ends when ser2net closes the line
     });

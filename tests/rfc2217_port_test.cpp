@@ -23,6 +23,7 @@
 #include "interruption.h"
 #include "support/named_case.h"
 #include "support/pty.h"
+#include "support/scratch.h"
 #include "support/test_data.h"
 
 namespace {
@@ -72,6 +73,17 @@ class ScriptedServer {
         std::lock_guard<std::mutex> lock(mutex_);
         return data_;
     }
+    // The COM-PORT-OPTION commands the client sent, in order, each as its code and value.
+    std::vector<std::vector<uint8_t>> commands() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+    // Sends signal to process pid as soon as the client turns the break on for the count-th time.
+    void signal_at_break(int count, pid_t pid, int signal) {
+        signal_at_break_ = count;
+        signal_ = signal;
+        signalled_pid_ = pid;
+    }
 
   private:
     void serve() {
@@ -91,7 +103,9 @@ class ScriptedServer {
                 const ssize_t n = recv(client, chunk, sizeof chunk, 0);
                 if (n <= 0) break;
                 for (ssize_t i = 0; i < n; ++i) {
-                    if (take(chunk[i]) && script_.reply) {
+                    const bool command = take(chunk[i]);
+                    if (command) note(command_);
+                    if (command && script_.reply) {
                         send_bytes(client, std::vector<uint8_t>{0xFF, 0xFA, 44, uint8_t(command_[0] + 100)});
                         send_bytes(client, std::vector<uint8_t>(command_.begin() + 1, command_.end()));
                         send_bytes(client, {0xFF, 0xF0});
@@ -163,6 +177,16 @@ class ScriptedServer {
         data_.push_back(byte);
     }
 
+    void note(const std::vector<uint8_t>& command) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back(command);
+        }
+        if (command == std::vector<uint8_t>{5, 5} && ++breaks_ == signal_at_break_ && signalled_pid_ > 0) {
+            kill(signalled_pid_, signal_);
+        }
+    }
+
     Script script_;
     int listener_;
     int port_;
@@ -174,6 +198,11 @@ class ScriptedServer {
     std::vector<uint8_t> command_;
     mutable std::mutex mutex_;
     std::vector<uint8_t> data_;
+    std::vector<std::vector<uint8_t>> commands_;
+    int breaks_ = 0;
+    std::atomic<int> signal_at_break_{0};
+    std::atomic<int> signal_{0};
+    std::atomic<pid_t> signalled_pid_{0};
 };
 
 // The server's FLOWCONTROL-SUSPEND follows the last command of the set-up: it is in once this has passed.
@@ -302,5 +331,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
                                            InterruptCase{{"waiting_for_the_answer"}, Wait::read},
                                            InterruptCase{{"writing_while_suspended"}, Wait::suspended_write}),
                          case_name<InterruptCase>);
+
+// A signal while the break that asks for the result holds the line: the run ends, and the break is lifted
+// first, so that the line is left usable for the next user.
+TEST(ScriptedServer, BreakInterruptedBySignalIsLiftedBeforeTheRunEnds) {
+    ScriptedServer server(Script{});
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 12));
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + server.address() + "' " SIM_CRC32_BINARY);
+    server.signal_at_break(2, run.pid(), SIGTERM);
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.errors, "sim_crc32: interrupted by SIGTERM in the FPGA stage; nothing compared\n");
+    const std::vector<uint8_t> on{5, 5}, off{5, 6};
+    std::vector<std::vector<uint8_t>> breaks;
+    for (const auto& command : server.commands()) {
+        if (command == on || command == off) breaks.push_back(command);
+    }
+    EXPECT_EQ(breaks, (std::vector<std::vector<uint8_t>>{on, off, on, off})) << "a break left on";
+}
 
 }  // namespace

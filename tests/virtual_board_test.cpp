@@ -26,18 +26,18 @@ using std::chrono::milliseconds;
 
 const std::vector<uint8_t> crc32_header(crc32_set.header.begin(), crc32_set.header.end());
 
-// The program's side of one exchange, with a pause after each part of the data.
+// The program's side of one exchange, with a pause between two parts of the data.
 uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered) {
     const com_handle port = com_open("COM1", 115200);
     if (port == nullptr) return 0;
     com_send_break(port);
     com_write(port, crc32_header.data(), 8);
-    for (const auto& part : parts) {
-        for (const uint8_t byte : part) com_write(port, &byte, 1);
-        std::this_thread::sleep_for(pause);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(pause);
+        for (const uint8_t byte : parts[i]) com_write(port, &byte, 1);
     }
-    com_clear_receive_buffer(port);
-    com_send_break(port);
+    int discarded = 0;
+    com_send_break_discarding_input(port, &discarded);
     unsigned char answer[4] = {};
     *answered = com_read(port, answer, 4);
     com_close(port);
@@ -90,13 +90,40 @@ TEST(VirtualBoard, SilenceOptionSetsHowLongAQuietLineStandsForABreak) {
     ScratchDir dir;
     BoardProcess board(dir.file("board"), {"--silence=700"});
     ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
-    // A 400 ms pause would end the exchange under the default 250 ms.
+    // A 550 ms pause would end the exchange under the default 400 ms.
     const std::vector<std::vector<uint8_t>> parts{random_bytes(300, 4), random_bytes(300, 5)};
     int answered = 0;
-    const uint32_t result = exchange_in_parts(parts, milliseconds(400), &answered);
+    const uint32_t result = exchange_in_parts(parts, milliseconds(550), &answered);
     EXPECT_EQ(answered, 4);
     EXPECT_EQ(result, oracle_crc32(joined(parts)));
 }
+
+// Either end of the range --silence takes frames a whole computation: the board's answer, the silence after the
+// last data byte, comes after the program has thrown away what came before its closing break was lifted (200 ms
+// after that byte) and before its read is over (2300 ms after it).
+struct SilenceCase : NamedCase {
+    const char* option;
+};
+
+class SilenceRange : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(SilenceRange, EitherEndFramesTheComputation) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 44);
+    dir.write("data.bin", bytes);
+    BoardProcess board(dir.file("board"), {GetParam().option});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    uint32_t result = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, crc32_init, crc32_poly, &result));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << com_last_error();
+    EXPECT_EQ(result, oracle_crc32(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilenceRange,
+                         ::testing::Values(SilenceCase{{"shortest"}, "--silence=300"},
+                                           SilenceCase{{"longest"}, "--silence=2000"}),
+                         case_name<SilenceCase>);
 
 // The gateware as it runs on a 12 MHz board, 104 clocks a bit: slower to simulate, the same answers.
 TEST(VirtualBoard, GatewareAt104ClocksPerBitAnswersTheSame) {
@@ -183,9 +210,13 @@ TEST_P(VirtualBoardOptions, NameWhatIsWrongThenShowTheUsageAndFail) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardOptions,
     ::testing::Values(
-        BadOptions{{"unknown_fault"}, "--fault=bogus", "unknown fault mode 'bogus' (none, mute, short, junk, flip or hangup)"},
-        BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 10 to 10000, not 'fast'"},
-        BadOptions{{"silence_too_short"}, "--silence=5", "--silence takes milliseconds from 10 to 10000, not '5'"},
+        BadOptions{{"unknown_fault"}, "--fault=bogus",
+                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, hangup or early)"},
+        BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 300 to 2000, not 'fast'"},
+        // An answer that comes 250 ms after the last data byte is thrown away with what came before the break's end.
+        BadOptions{{"silence_too_short"}, "--silence=250", "--silence takes milliseconds from 300 to 2000, not '250'"},
+        // One that comes 2500 ms after it finds the program's read over.
+        BadOptions{{"silence_too_long"}, "--silence=2500", "--silence takes milliseconds from 300 to 2000, not '2500'"},
         BadOptions{{"unknown_option"}, "--bogus", "unknown option '--bogus'"},
         BadOptions{{"option_without_its_value"}, "--fault", "--fault needs a value"},
         BadOptions{{"link_and_device"}, "--device=/dev/null", "a LINK goes with no --device"},

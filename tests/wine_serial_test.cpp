@@ -126,7 +126,8 @@ constexpr size_t exchange_length = 8 + 51200;
 
 // Stands in for the board on a new pseudo-terminal that keeps a new terminal's settings (XON/XOFF, CR/LF
 // translation, echo), as a serial device has them before anyone sets it: records what each of the run's two
-// exchanges brings and gives it its answer during the closing break, after the program's purge.
+// exchanges brings and gives it its answer after the closing break, once the program has thrown away what came
+// before it.
 class WireBoard {
   public:
     explicit WireBoard(std::vector<std::vector<uint8_t>> answers) : answers_(std::move(answers)) {
@@ -158,7 +159,9 @@ class WireBoard {
             // The first exchange begins once the program has started and done its other stages.
             received_.push_back(line_.read_master(exchange_length, milliseconds(10000)));
             if (received_.back().size() != exchange_length) return;
-            std::this_thread::sleep_for(milliseconds(150));
+            // The program throws away what it received 200 ms after the last data byte, lifts the break and reads
+            // from 300 ms on for 2 s; 1 s is well clear of both ends.
+            std::this_thread::sleep_for(milliseconds(1000));
             line_.write_master(answer);
         }
         afterwards_ = line_.read_master(1, milliseconds(500));

@@ -47,6 +47,7 @@ struct Case : NamedCase {
     uint32_t flipped;  // bits the board flips in its answer
     size_t exchanges;  // that the board logs in one run
     const char* line_saw;  // what reached a line of the test's own in one run
+    const char* errors_say = "";  // words on both builds' standard error
 };
 
 // A run against a working board.
@@ -67,6 +68,8 @@ Case test_line(const char* name, Line line, const char* crc32_failure, const cha
 std::vector<Case> cases() {
     Case no_data_file = good_board("NoDataFile", std::nullopt);
     no_data_file.exchanges = 0;
+    Case answers_early = faulty_board("BoardAnswersBeforeTheBreak", "early", cant_read);
+    answers_early.errors_say = " before it was lifted: the board answered before the break";
     return {
         good_board("LongRandomFile", random_bytes(51200 + 4096, 2026)),
         good_board("ExactlyTheByteLimit", random_bytes(51200, 11)),
@@ -81,6 +84,8 @@ std::vector<Case> cases() {
         // The read's time-out: nothing, or half an answer.
         faulty_board("BoardNeverAnswers", "mute", cant_read),
         faulty_board("BoardAnswersTwoBytes", "short", cant_read),
+        // An answer before the break that asks for it is thrown away with whatever came before the break's end.
+        answers_early,
         // The write's time-out, and a write to a line that has gone.
         test_line("LineTakesNoByte", Line::stopped, cant_write, cant_write, "0 bytes:"),
         test_line("BoardSwitchedOffAfterTheHeader", Line::switched_off, cant_write, cant_open,
@@ -189,6 +194,8 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
     }
     EXPECT_EQ(windows_run.output, with_crlf(linux_run.output));
     EXPECT_EQ(windows_run.status, linux_run.status);
+    EXPECT_NE(linux_run.errors.find(c.errors_say), std::string::npos) << linux_run.errors;
+    EXPECT_NE(windows_run.errors.find(c.errors_say), std::string::npos) << windows_run.errors;
     // Header, byte count and result of every exchange as the board saw them, or the bytes a line got.
     EXPECT_EQ(windows_seen, linux_seen);
     if (c.line == Line::board) {
@@ -252,6 +259,53 @@ TEST(WindowsBuildInterrupted, StopsLikeTheLinuxBuildWithStatus130) {
     EXPECT_EQ(windows_run.status, linux_run.status);
     EXPECT_EQ(windows_run.output, with_crlf(linux_run.output));
     EXPECT_EQ(windows_run.errors, with_crlf(linux_run.errors));
+}
+
+// The settings of a line as a port's user can see them through the Windows interface: speed, hardware handshake,
+// XON/XOFF.
+struct SeenSettings {
+    speed_t speed;
+    tcflag_t handshake;
+    tcflag_t xon_xoff;
+    bool operator==(const SeenSettings& other) const {
+        return speed == other.speed && handshake == other.handshake && xon_xoff == other.xon_xoff;
+    }
+};
+
+SeenSettings seen_settings(int fd) {
+    termios settings;
+    if (tcgetattr(fd, &settings) != 0) throw std::runtime_error("cannot read the line's settings");
+    return {cfgetospeed(&settings), settings.c_cflag & CRTSCTS, settings.c_iflag & (IXON | IXOFF)};
+}
+
+// Each build gives the port back as it found it: a line found at 9600 baud with XON/XOFF and no hardware
+// handshake is left so, not at the exchange's 115,200 baud with RTS/CTS, for whoever uses it next.
+TEST(WindowsBuildCloses, LeavesCom1WithTheSettingsItFound) {
+    const std::vector<uint8_t> bytes = random_bytes(51200, 57);
+    BoardProcess board(com1_link());
+    const int line = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    termios found;
+    ASSERT_EQ(tcgetattr(line, &found), 0);
+    cfsetispeed(&found, B9600);
+    cfsetospeed(&found, B9600);
+    found.c_cflag &= ~CRTSCTS;
+    found.c_iflag |= IXON | IXOFF;
+    ASSERT_EQ(tcsetattr(line, TCSANOW, &found), 0);
+    const SeenSettings before = seen_settings(line);
+
+    ScratchDir linux_dir;
+    linux_dir.write("rand10mb.bin", bytes);
+    const RunResult linux_run =
+        run_in(linux_dir.path(), "env SIM_CRC32_PORT='" + com1_link() + "' " SIM_CRC32_BINARY);
+    EXPECT_EQ(linux_run.status, 0) << linux_run.errors;
+    EXPECT_TRUE(seen_settings(line) == before) << "the Linux build left its own settings";
+
+    const WindowsDataFile data(bytes);
+    const RunResult windows_run = run_windows_build();
+    EXPECT_EQ(windows_run.status, 0) << windows_run.errors;
+    EXPECT_TRUE(seen_settings(line) == before) << "the Windows build left its own settings";
+    close(line);
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
         }
         if (!gateware->send_byte(event.byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
         if (log.add(event.byte)) send_to_line(line, after_header(options.fault), "the junk");
+        if (answers_early(options.fault, log.data_count())) {
+            end_exchange(line, *gateware, log, options.fault);
+            continue;
+        }
         if (hangs_up(options.fault, log.data_count())) {
             size_t dropped = 0;
             const std::optional<Exchange> exchange = log.end(&dropped);

@@ -10,8 +10,14 @@
 
 struct BoardOptions {
     Fault fault = Fault::none;
-    // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal).
-    std::chrono::milliseconds silence{250};
+    // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal). The test bench
+    // throws away what came in 200 ms after its last data byte (100 ms of quiet and 100 ms of break), just
+    // before it lifts the break, and then reads for 100 ms of quiet and 2000 ms more: an answer S after the last
+    // byte is read only if 200 ms < S < 2300 ms. The bounds keep 100 ms for a late wake-up of the test bench,
+    // and 300 ms for the board's own lag behind the line; the default sits 200 ms clear of the purge.
+    static constexpr std::chrono::milliseconds shortest_silence{300};
+    static constexpr std::chrono::milliseconds longest_silence{2000};
+    std::chrono::milliseconds silence{400};
     // The gateware's CLKS_PER_BIT: small keeps the simulation far ahead of a 115,200-baud line.
     int clocks_per_bit = 3;
     // An FST waveform of every clock goes here, when it is set.

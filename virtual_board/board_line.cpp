@@ -1,6 +1,7 @@
 // Opening and closing the board's end of the line, and writing to it.
 #include "board_line.h"
 #include "board_link.h"
+#include "terminal_users.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,7 +74,14 @@ bool open_device_line(const std::string& device, BoardLine* line, std::string* e
         *error = system_error("cannot open " + device);
         return false;
     }
-    if (!isatty(fd) || !set_device_line(fd)) {
+    const std::string in_use = isatty(fd) ? terminal_in_use(fd) : "";
+    if (!in_use.empty()) {
+        *error = device + ": " + in_use;
+        close(fd);
+        return false;
+    }
+    termios found;
+    if (!isatty(fd) || tcgetattr(fd, &found) != 0 || !set_device_line(fd)) {
         *error = device + " is not a serial line that takes the settings";
         close(fd);
         return false;
@@ -82,15 +90,19 @@ bool open_device_line(const std::string& device, BoardLine* line, std::string* e
     line->held_slave = -1;
     line->marked_breaks = true;
     line->path = device;
+    line->restore = true;
+    line->found = found;
     return true;
 }
 
 void close_line(BoardLine* line) {
     // The slave first: closing the master then hangs up whoever still has the line open.
     if (line->held_slave >= 0) close(line->held_slave);
+    if (line->restore) tcsetattr(line->fd, TCSANOW, &line->found);
     if (line->fd >= 0) close(line->fd);
     line->held_slave = -1;
     line->fd = -1;
+    line->restore = false;
 }
 
 bool write_line(const BoardLine& line, const unsigned char* bytes, size_t count) {

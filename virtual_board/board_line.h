@@ -2,6 +2,8 @@
 #ifndef VIRTUAL_BOARD_BOARD_LINE_H_
 #define VIRTUAL_BOARD_BOARD_LINE_H_
 
+#include <termios.h>
+
 #include <string>
 
 struct BoardLine {
@@ -9,12 +11,16 @@ struct BoardLine {
     int held_slave = -1;     // the board's own descriptor of the slave, so the line never hangs up
     bool marked_breaks = false;  // breaks arrive as PARMRK marks, as on a real line
     std::string path;        // the slave's or the device's path
+    bool restore = false;    // a device's settings as the board found them, given back when it closes
+    termios found{};
 };
 
 // Opens a pseudo-terminal and points link at its slave, replacing an older link but never a file.
 bool open_pty_line(const std::string& link, BoardLine* line, std::string* error);
-// Opens a real serial device with the line settings of the test bench, breaks reported as marks.
+// Opens a real serial device with the line settings of the test bench, breaks reported as marks. Someone's
+// terminal (the board's own, another process's, a console) is refused, as the test bench refuses it.
 bool open_device_line(const std::string& device, BoardLine* line, std::string* error);
+// Closes the line; a device gets its settings back as they were found.
 void close_line(BoardLine* line);
 
 // Writes all of bytes, waiting at most 2 seconds for a line that does not take them. False on failure.

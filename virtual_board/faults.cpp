@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crc_parameters.h"
 #include "wire_format.h"
 
 namespace {
@@ -23,7 +24,8 @@ bool parse_fault(const char* name, Fault* fault) {
         const char* name;
         Fault fault;
     } faults[] = {{"none", Fault::none}, {"mute", Fault::mute}, {"short", Fault::short_answer},
-                  {"junk", Fault::junk}, {"flip", Fault::flip}, {"hangup", Fault::hangup}};
+                  {"junk", Fault::junk}, {"flip", Fault::flip}, {"hangup", Fault::hangup},
+                  {"early", Fault::early}};
     for (const auto& f : faults) {
         if (strcmp(name, f.name) == 0) {
             *fault = f.fault;
@@ -53,6 +55,9 @@ Answer answer_for(uint32_t crc, Fault fault) {
         case Fault::junk:
             answer.note = ", after junk DE AD BE EF during the data";
             break;
+        case Fault::early:
+            answer.note = ", sent before the break";
+            break;
         case Fault::none:
         case Fault::hangup:
             break;
@@ -69,3 +74,7 @@ std::vector<uint8_t> after_header(Fault fault) {
 }
 
 bool hangs_up(Fault fault, size_t data_count) { return fault == Fault::hangup && data_count == hangup_after; }
+
+bool answers_early(Fault fault, size_t data_count) {
+    return fault == Fault::early && data_count == static_cast<size_t>(crc_byte_limit);
+}

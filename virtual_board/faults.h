@@ -14,9 +14,10 @@ enum class Fault {
     junk,          // sends 4 junk bytes as soon as the header is in, while the data still arrive
     flip,          // flips bit 16 of the result, the lowest bit both reports show
     hangup,        // hangs up the line after 1,000 data bytes
+    early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
 };
 
-// The fault named name ("none", "mute", "short", "junk", "flip", "hangup"); false for any other name.
+// The fault named name ("none", "mute", "short", "junk", "flip", "hangup", "early"); false for any other name.
 bool parse_fault(const char* name, Fault* fault);
 
 // What the board sends for a result under a fault, and the words its log adds for it.
@@ -31,5 +32,8 @@ std::vector<uint8_t> after_header(Fault fault);
 
 // Whether the board hangs up now, with data_count data bytes of the exchange in.
 bool hangs_up(Fault fault, size_t data_count);
+
+// Whether the board answers now, without waiting for a break, with data_count data bytes of the exchange in.
+bool answers_early(Fault fault, size_t data_count);
 
 #endif  // VIRTUAL_BOARD_FAULTS_H_

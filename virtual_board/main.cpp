@@ -28,9 +28,10 @@ const char usage[] =
     "exchange to standard error; ends on SIGTERM or SIGINT.\n"
     "  --clocks-per-bit=N  the gateware's CLKS_PER_BIT: 3 (default, fast) or 104 (as on a 12 MHz board)\n"
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
-    "  --silence=MS        quiet time that stands for a break on a pseudo-terminal (default 250)\n"
+    "  --silence=MS        quiet time that stands for a break on a pseudo-terminal: 300 to 2000 (default 400)\n"
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
-    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
+    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes),\n"
+    "                      early (answer as soon as the data are in, before the break)\n";
 
 // A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
 // board ends between two steps: with its trace complete and its link removed.
@@ -56,7 +57,10 @@ int usage_error(const std::string& what) {
 bool parse_silence(const char* text, std::chrono::milliseconds* silence) {
     char* end = nullptr;
     const long ms = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || ms < 10 || ms > 10000) return false;
+    if (end == text || *end != '\0' || ms < BoardOptions::shortest_silence.count() ||
+        ms > BoardOptions::longest_silence.count()) {
+        return false;
+    }
     *silence = std::chrono::milliseconds(ms);
     return true;
 }
@@ -97,13 +101,16 @@ int main(int argc, char** argv) {
         switch (opt) {
             case 's':
                 if (!parse_silence(optarg, &options.silence)) {
-                    return usage_error(std::string("--silence takes milliseconds from 10 to 10000, not '") + optarg + "'");
+                    return usage_error("--silence takes milliseconds from " +
+                                       std::to_string(BoardOptions::shortest_silence.count()) + " to " +
+                                       std::to_string(BoardOptions::longest_silence.count()) + ", not '" + optarg +
+                                       "'");
                 }
                 break;
             case 'f':
                 if (!parse_fault(optarg, &options.fault)) {
                     return usage_error(std::string("unknown fault mode '") + optarg +
-                                       "' (none, mute, short, junk, flip or hangup)");
+                                       "' (none, mute, short, junk, flip, hangup or early)");
                 }
                 break;
             case 'c':

@@ -123,11 +123,14 @@ class NetworkPort final : public com_port {
         return command(rfc2217::set_control, {on ? rfc2217::control_break_on : rfc2217::control_break_off});
     }
 
-    bool purge_input() override {
-        // The reply itself drops what came before it; without one, everything received so far goes.
+    // Bytes on their way from the server arrive before its reply, which drops them with everything else received
+    // before it; without a reply, everything received so far goes.
+    int purge_input() override {
+        const size_t before = receiver_.data_discarded() + receiver_.data_dropped();
         const bool replied = command(rfc2217::purge_data, {rfc2217::purge_receive});
-        if (!replied) receiver_.discard_data();
-        return replied;
+        receiver_.discard_data();
+        if (!replied) return -1;
+        return static_cast<int>(std::min<size_t>(receiver_.data_discarded() + receiver_.data_dropped() - before, 1 << 30));
     }
 
     // Bytes still held are dropped, as a serial port drops what its line did not take. The server's own close

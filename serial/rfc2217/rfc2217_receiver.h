@@ -29,8 +29,13 @@ class Rfc2217Receiver {
     size_t data_available() const { return data_count_; }
     // Moves up to count data bytes, oldest first, to out; returns how many.
     size_t take_data(uint8_t* out, size_t count);
-    void discard_data() { data_count_ = 0; }
+    void discard_data() {
+        data_discarded_ += data_count_;
+        data_count_ = 0;
+    }
     size_t data_dropped() const { return data_dropped_; }
+    // Data bytes thrown away unread so far, by discard_data or by the reply to PURGE-DATA.
+    size_t data_discarded() const { return data_discarded_; }
 
     // Bytes that must go to the server, in order: our requests and answers to its negotiation.
     std::string take_outgoing();
@@ -86,6 +91,7 @@ class Rfc2217Receiver {
     size_t data_first_ = 0;
     size_t data_count_ = 0;
     size_t data_dropped_ = 0;
+    size_t data_discarded_ = 0;
 
     std::string outgoing_;
     std::string failure_;

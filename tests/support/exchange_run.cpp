@@ -9,11 +9,13 @@
 #include "com_port.h"
 #include "crc_oracle.h"
 #include "crc_parameters.h"
+#include "expected_output.h"
+#include "failure_report.h"
 #include "fpga_crc32.h"
 #include "test_data.h"
 
 Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
-    Outcome outcome{"", untouched, 0, ""};
+    Outcome outcome{"", untouched, 0, "", ""};
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
@@ -22,6 +24,7 @@ Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t
     outcome.ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     outcome.cause = com_last_error();
+    outcome.reported = last_failure();
     return outcome;
 }
 
@@ -29,20 +32,29 @@ bool contains(const std::string& text, const std::string& words) { return text.f
 
 std::vector<FaultCase> fault_cases(int hangup_count) {
     return {
-        {{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent"},
+        {{"never_answers"}, "mute", crc_byte_limit, "Can't read FPGA result\n", false, 0, ", not sent",
+         "received 0 of 4 bytes in "},
         {{"answers_two_bytes"}, "short", crc_byte_limit, "Can't read FPGA result\n", false, 0,
-         ", only its first 2 bytes sent"},
+         ", only its first 2 bytes sent", "received 2 of 4 bytes in "},
         {{"junk_while_receiving_is_purged"}, "junk", crc_byte_limit, "", true, 0,
-         ", after junk DE AD BE EF during the data"},
-        {{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16, " with bit 16 flipped"},
+         ", after junk DE AD BE EF during the data", ""},
+        {{"flipped_bit_shows_in_the_result"}, "flip", crc_byte_limit, "", true, 1u << 16, " with bit 16 flipped", ""},
         {{"hang_up_during_the_data"}, "hangup", hangup_count, "Can't write COM port\n", false, 0,
-         "1000 data bytes, hung up"},
+         "1000 data bytes, hung up", ""},
+        // Its answer comes before the break that asks for it, and nothing after: no result, and the cause says why.
+        {{"answer_before_the_break_is_no_result"}, "early", crc_byte_limit, "Can't read FPGA result\n", false, 0,
+         ", sent before the break",
+         "received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: the board answered before "
+         "the break"},
     };
 }
 
 void expect_fault_outcome(const FaultCase& c, const std::vector<uint8_t>& bytes, const Outcome& outcome,
                           const std::string& log) {
     EXPECT_EQ(outcome.output, c.output) << outcome.cause;
+    if (!c.answered) {
+        EXPECT_TRUE(contains(with_times_hidden(outcome.reported), c.cause)) << outcome.reported;
+    }
     const uint32_t crc = oracle_crc32(padded(bytes, static_cast<size_t>(c.count)));
     EXPECT_EQ(outcome.result, c.answered ? crc ^ c.flipped_bits : untouched);
     EXPECT_LT(outcome.ms, no_hang_ms);

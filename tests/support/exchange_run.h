@@ -18,6 +18,7 @@ struct Outcome {
     uint32_t result;
     long ms;
     std::string cause;  // com_last_error() afterwards
+    std::string reported;  // the last failure reported, as "LINE (CAUSE)"
 };
 
 // Runs fpga_crc_calc on the first count bytes of the file at path.
@@ -33,6 +34,7 @@ struct FaultCase : NamedCase {
     bool answered;          // a result comes back
     uint32_t flipped_bits;  // in the result that comes back
     const char* logged;     // the board's log line ends with this
+    const char* cause;      // words of the reported cause, for a computation that failed
 };
 
 // Every fault mode; the hang-up comes after hangup_count data bytes were offered, more than the way to the board

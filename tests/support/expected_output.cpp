@@ -66,3 +66,14 @@ std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const 
                     crc16_failure.empty() ? reference.crc16 ^ flipped : reference.crc16};
     return model_stage(model) + reference_stage(reference) + fpga_stage(fpga, crc32_failure, crc16_failure);
 }
+
+// A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
+std::string with_times_hidden(std::string text) {
+    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
+        const size_t digits = text.find_first_not_of("0123456789", at + 3);
+        if (digits != std::string::npos && digits > at + 3 && text.compare(digits, 3, " ms") == 0) {
+            text.replace(at + 3, digits - at - 3, "{ms}");
+        }
+    }
+    return text;
+}

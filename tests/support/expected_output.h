@@ -35,4 +35,7 @@ std::string complete_run(Pair model, Pair reference, Pair fpga);
 std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const std::string& crc32_failure,
                          const std::string& crc16_failure, uint32_t flipped);
 
+// A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
+std::string with_times_hidden(std::string text);
+
 #endif  // TESTS_EXPECTED_OUTPUT_H_

@@ -183,7 +183,7 @@ TEST_P(VirtualBoardOptions, NameWhatIsWrongThenShowTheUsageAndFail) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardOptions,
     ::testing::Values(
-        BadOptions{{"unknown_fault"}, "--fault=bogus", "unknown fault mode 'bogus' (none, mute, short, junk, flip or hangup)"},
+        BadOptions{{"unknown_fault"}, "--fault=bogus", "unknown fault mode 'bogus' (none, mute, short, junk, flip, lowbit or hangup)"},
         BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 10 to 10000, not 'fast'"},
         BadOptions{{"silence_too_short"}, "--silence=5", "--silence takes milliseconds from 10 to 10000, not '5'"},
         BadOptions{{"unknown_option"}, "--bogus", "unknown option '--bogus'"},

@@ -13,10 +13,11 @@ enum class Fault {
     short_answer,  // sends only the first 2 result bytes
     junk,          // sends 4 junk bytes as soon as the header is in, while the data still arrive
     flip,          // flips bit 16 of the result, the lowest bit both reports show
+    lowbit,        // flips bit 0 of the result, which the CRC-16's report does not show
     hangup,        // hangs up the line after 1,000 data bytes
 };
 
-// The fault named name ("none", "mute", "short", "junk", "flip", "hangup"); false for any other name.
+// The fault named name ("none", "mute", "short", "junk", "flip", "lowbit", "hangup"); false for any other name.
 bool parse_fault(const char* name, Fault* fault);
 
 // What the board sends for a result under a fault, and the words its log adds for it.

@@ -30,7 +30,8 @@ const char usage[] =
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal (default 250)\n"
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
-    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
+    "                      flip (flip bit 16 of the result), lowbit (flip bit 0 of the result),\n"
+    "                      hangup (hang up after 1,000 data bytes)\n";
 
 // A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
 // board ends between two steps: with its trace complete and its link removed.
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
             case 'f':
                 if (!parse_fault(optarg, &options.fault)) {
                     return usage_error(std::string("unknown fault mode '") + optarg +
-                                       "' (none, mute, short, junk, flip or hangup)");
+                                       "' (none, mute, short, junk, flip, lowbit or hangup)");
                 }
                 break;
             case 'c':

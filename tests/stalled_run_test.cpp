@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -90,12 +91,13 @@ TEST(InterruptedModelStage, EndsWhereTheSignalFindsIt) {
 
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " >'" +
                                        terminal.slave_path() + "'");
-    // Waits for the write to standard output (system call 1 on descriptor 1) that the full terminal holds.
+    // Waits for the write to standard output (descriptor 1) that the full terminal holds.
+    const std::string writing_output = std::to_string(SYS_write) + " 0x1 ";
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (blocked_in(run.pid()).rfind("1 0x1 ", 0) != 0 && std::chrono::steady_clock::now() < give_up) {
+    while (blocked_in(run.pid()).rfind(writing_output, 0) != 0 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(milliseconds(10));
     }
-    ASSERT_EQ(blocked_in(run.pid()).rfind("1 0x1 ", 0), 0u) << "the run never waited on its output";
+    ASSERT_EQ(blocked_in(run.pid()).rfind(writing_output, 0), 0u) << "the run never waited on its output";
     ASSERT_EQ(kill(run.pid(), SIGINT), 0);
 
     std::string shown;

@@ -5,6 +5,7 @@
 
 #include "data_file.h"
 #include "failure_report.h"
+#include "interruption.h"
 
 bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
     FILE* in = data_file_open(path);
@@ -15,8 +16,13 @@ bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uin
     uint32_t h = init;
     for (int n = 0; n < count; ++n) {
         // At end of file fgetc gives -1, whose low byte FF stands in for every missing byte,
-        // as the board sees it over the serial line.
+        // as the board sees it over the serial line. A read error is no end of file.
         const int c = fgetc(in);
+        if (c < 0 && data_file_read_failed(in, path)) {
+            fclose(in);
+            if (!interruption_requested()) report_failure("Can't open data file", data_file_error());
+            return false;
+        }
         h ^= static_cast<uint32_t>(c) << 24;
         for (int bit = 0; bit < 8; ++bit) h = (h & 0x80000000u) ? (h << 1) ^ poly : h << 1;
     }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // CRC of the first count bytes of the file at path; bytes past its end count as FF. Returns true when it
-// wrote *result. When the file cannot be opened prints "Can't open data file", with its cause on standard
-// error, and leaves *result alone.
+// wrote *result. When the file cannot be opened or read prints "Can't open data file", with its cause on
+// standard error (nothing when the run is interrupted), and leaves *result alone.
 bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
 #endif  // CPP_CRC32_H_

@@ -1,8 +1,10 @@
 // FPGA CRC exchange: break, header, data, a break that purges before it is lifted, then the board's 4-byte result.
 #include "fpga_crc32.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "com_port.h"
 #include "crc_parameters.h"
@@ -25,17 +27,36 @@ std::string computation_name(uint32_t poly) {
     return text;
 }
 
+// The first count bytes of the file at path as they go out: past its end each byte is FF. The whole of them
+// is read before the port opens, so that a file that fails to read never leaves the board half an exchange.
+// False when the file cannot be opened or read, with the cause in data_file_error().
+bool read_data(const char* path, int count, std::vector<uint8_t>* data) {
+    FILE* in = data_file_open(path);
+    if (in == nullptr) return false;
+    data->assign(count > 0 ? static_cast<size_t>(count) : 0, 0xFF);
+    bool read = true;
+    for (uint8_t& byte : *data) {
+        const int c = fgetc(in);
+        if (c < 0) {
+            read = !data_file_read_failed(in, path);
+            break;
+        }
+        byte = static_cast<uint8_t>(c);
+    }
+    fclose(in);
+    return read;
+}
+
 // Sends the header and the data. False as soon as a write does not go through.
-bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly) {
+bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly) {
     const WireHeader header = wire_header(poly, init);
     if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
         return false;
     }
+    const int count = static_cast<int>(data.size());
     Progress progress(computation_name(poly), count);
     for (int n = 0; n < count; ++n) {
-        // Past the end of the file fgetc gives -1, whose low byte FF goes out.
-        const unsigned char byte = static_cast<unsigned char>(fgetc(in) & 0xFF);
-        if (com_write(port, &byte, 1) != 1) return false;
+        if (com_write(port, &data[n], 1) != 1) return false;
         progress.update(n + 1);
     }
     return true;
@@ -50,8 +71,8 @@ struct Failure {
 Failure failure(const char* line) { return {line, com_last_error()}; }
 
 // Runs the exchange on an open port. Returns the failure, or none with *result written.
-Failure exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    if (!com_send_break(port) || !send_computation(port, in, count, init, poly)) return failure("Can't write COM port");
+Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result) {
+    if (!com_send_break(port) || !send_computation(port, data, init, poly)) return failure("Can't write COM port");
     // Only what comes after the second break can be the result: whatever the board sent before it is lifted
     // (while it received, or an answer that did not wait for the break) is thrown away.
     int early = 0;
@@ -72,21 +93,19 @@ Failure exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t p
 }  // namespace
 
 bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    FILE* in = data_file_open(path);
-    if (in == nullptr) {
-        report_failure("Can't open data file", data_file_error());
+    std::vector<uint8_t> data;
+    if (!read_data(path, count, &data)) {
+        if (!interruption_requested()) report_failure("Can't open data file", data_file_error());
         return false;
     }
     com_handle port = com_open(fpga_port_name, fpga_baud);
     if (port == nullptr) {
         if (!interruption_requested()) report_failure("Can't open COM port", com_last_error());
-        fclose(in);
         return false;
     }
     // The cause is taken before closing, which may record causes of its own.
-    const Failure failed = exchange(port, in, count, init, poly, result);
+    const Failure failed = exchange(port, data, init, poly, result);
     com_close(port);
-    fclose(in);
     if (failed.line != nullptr && !interruption_requested()) report_failure(failed.line, failed.cause);
     return failed.line == nullptr;
 }

@@ -10,10 +10,11 @@ constexpr int fpga_baud = 115200;
 
 // Sends poly, init and the first count bytes of the file at path (bytes past its end go as FF) to the
 // board on fpga_port_name and stores the CRC it answers after the closing break in *result (what it sent
-// before that break was lifted is thrown away, and is no result). Returns true when it did. On a failure
-// prints one line ("Can't open data file", "Can't open COM port", "Can't write COM port" or "Can't read
-// FPGA result") with its cause on standard error, and leaves *result alone; when the run is interrupted it
-// stops at once and prints nothing. Shows its progress on standard error where that is a terminal.
+// before that break was lifted is thrown away, and is no result). Returns true when it did. The data are read
+// before the port opens. On a failure prints one line ("Can't open data file" when the file cannot be opened
+// or read, "Can't open COM port", "Can't write COM port" or "Can't read FPGA result") with its cause on
+// standard error, and leaves *result alone; when the run is interrupted it stops at once and prints nothing.
+// Shows its progress on standard error where that is a terminal.
 bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
 #endif  // FPGA_CRC32_H_

@@ -62,6 +62,20 @@ int finish_without_data_file() {
     return finish(status_no_data_file, std::string("no data file to compute with: ") + data_file_error());
 }
 
+// One pass of the model stage, on a stream of its own. False when the data file cannot be opened or read, or
+// the run is interrupted.
+bool model_pass(uint32_t init, uint32_t poly, uint32_t* result) {
+    FILE* in = data_file_open(data_file_path());
+    if (in == nullptr) return false;
+    const bool computed = crc_file_calc(in, init, poly, result);
+    fclose(in);
+    return computed;
+}
+
+int finish_model_stage_failed() {
+    return interruption_requested() ? finish_interrupted("model") : finish_without_data_file();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,15 +91,9 @@ int main(int argc, char** argv) {
     Verdict verdict;
 
     // Model stage: each parameter set reads the data file afresh.
-    FILE* in = data_file_open(data_file_path());
-    if (in == nullptr) return finish_without_data_file();
-    crc_file_calc(in, crc32_init, crc32_poly, &crc32_result);
-    fclose(in);
-    in = data_file_open(data_file_path());
-    if (in == nullptr) return finish_without_data_file();
+    if (!model_pass(crc32_init, crc32_poly, &crc32_result)) return finish_model_stage_failed();
     const uint32_t model_start = main_time;
-    crc_file_calc(in, crc16_init, crc16_poly, &crc16_result);
-    fclose(in);
+    if (!model_pass(crc16_init, crc16_poly, &crc16_result)) return finish_model_stage_failed();
     verdict.model_covered(static_cast<int>((main_time - model_start - 2) / 18));
     verdict.result(Stage::model, Crc::crc32, crc32_result);
     verdict.result(Stage::model, Crc::crc16, crc16_result);

@@ -29,11 +29,14 @@ void reset_engine();
 // takes crc, which carries the running CRC into the next byte. 18 time steps for this engine.
 void crc32_byte_out(int byte);
 
-// The CRC of stream through the model, unlike the other stages' routines in these ways: it reads up to
-// crc_byte_limit bytes and stops at the end of the stream (no padding with FF); it takes init and poly on
-// one load pulse, leaving load at 1 (every latching edge reloads init), valid at 0 and clk at 0; it needs
-// no reset between two calls; it advances main_time by 2 + 18 per byte; it writes *result always and then
-// prints "Finish Verilated VerilogHDL CRC calcrate". The stream is left open.
-void crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
+// The CRC of stream, the data file's, through the model, unlike the other stages' routines in these ways: it
+// reads up to crc_byte_limit bytes and stops at the end of the stream (no padding with FF); it takes init and
+// poly on one load pulse, leaving load at 1 (every latching edge reloads init), valid at 0 and clk at 0; it
+// needs no reset between two calls; it advances main_time by 2 + 18 per byte. Returns true when it wrote
+// *result and printed "Finish Verilated VerilogHDL CRC calcrate". Returns false, having written and printed
+// nothing, when a read fails (its cause in data_file_error()) or the run is interrupted, which it sees within
+// model_interruption_bytes bytes. The stream is left open.
+bool crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
+constexpr int model_interruption_bytes = 256;
 
 #endif  // SIM_CRC32_H_

@@ -1,7 +1,10 @@
 // Simulation driver: clocks the engine model and feeds it bytes with the ready handshake.
+#include <algorithm>
 #include <cstdio>
 
+#include "data_file.h"
 #include "engine_protocol.h"
+#include "interruption.h"
 #include "sim_crc32.h"
 
 Vcrc32_sync8* top = nullptr;
@@ -16,6 +19,18 @@ inline void feed_byte(Vcrc32_sync8* __restrict model, int byte) {
     uint32_t time = main_time;
     engine_byte_out(*model, byte, time);
     main_time = time;
+}
+
+enum class BlockEnd { full, end_of_file, read_failed };
+
+// Feeds the next count bytes of stream, or those up to its end.
+BlockEnd feed_block(FILE* stream, int count) {
+    for (int left = count; left > 0; --left) {
+        const int c = fgetc(stream);
+        if (c < 0) return data_file_read_failed(stream, data_file_path()) ? BlockEnd::read_failed : BlockEnd::end_of_file;
+        feed_byte(top, c);
+    }
+    return BlockEnd::full;
 }
 
 }  // namespace
@@ -37,15 +52,18 @@ void reset_engine() {
 
 void crc32_byte_out(int byte) { feed_byte(top, byte); }
 
-void crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result) {
+bool crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result) {
     uint32_t time = main_time;
     engine_load(*top, init, poly, time);
     main_time = time;
-    for (int n = 0; n < crc_byte_limit; ++n) {
-        const int c = fgetc(stream);
-        if (c < 0) break;
-        feed_byte(top, c);
+    // A look at the interruption between two blocks leaves the path of every byte as it is.
+    for (int fed = 0; fed < crc_byte_limit; fed += model_interruption_bytes) {
+        if (interruption_requested()) return false;
+        const BlockEnd end = feed_block(stream, std::min(model_interruption_bytes, crc_byte_limit - fed));
+        if (end == BlockEnd::read_failed) return false;
+        if (end == BlockEnd::end_of_file) break;
     }
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");
+    return true;
 }

@@ -29,6 +29,24 @@ std::string shown(Crc crc, uint32_t value) {
     return text;
 }
 
+std::string register_value(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+// "the FPGA stage's CRC32 12345678 differs from the reference's 022CE588". A CRC-16 whose shown upper half
+// agrees differs in the lower half, which a sound engine leaves 0 and no report shows: the whole register is
+// named then, so that the words never say that a value differs from itself.
+std::string difference(Stage stage, Crc crc, uint32_t value, uint32_t reference) {
+    const std::string named = std::string("the ") + stage_name(stage) + " stage's " + crc_name(crc);
+    if (shown(crc, value) == shown(crc, reference)) {
+        return named + " register " + register_value(value) + " differs from the reference's " +
+               register_value(reference);
+    }
+    return named + " " + shown(crc, value) + " differs from the reference's " + shown(crc, reference);
+}
+
 void append(std::string& text, const std::string& part) {
     if (part.empty()) return;
     if (!text.empty()) text += "; ";
@@ -58,8 +76,7 @@ std::string Verdict::mismatches() const {
             const Outcome& other = at(stage, crc);
             if (!other.produced || other.value == reference.value) continue;
             if (stage == Stage::model && !model_is_compared()) continue;
-            append(text, std::string("the ") + stage_name(stage) + " stage's " + crc_name(crc) + " " +
-                             shown(crc, other.value) + " differs from the reference's " + shown(crc, reference.value));
+            append(text, difference(stage, crc, other.value, reference.value));
         }
     }
     return text;

@@ -26,7 +26,9 @@ class Verdict {
     void no_result(Stage stage, Crc crc, const std::string& failure);
 
     int status() const;
-    // "all three stages agree: ...", or what differs from what and which computations gave no result.
+    // "all three stages agree: ...", or what differs from what and which computations gave no result. All 32
+    // bits of each register are compared; where the CRC-16's reported upper half agrees, the whole register is
+    // named ("the FPGA stage's CRC16 register 05180001 differs from the reference's 05180000").
     std::string line() const;
 
   private:

@@ -14,8 +14,10 @@ namespace {
 
 std::string last_error;
 
+void note_error(const char* path, const std::string& reason) { last_error = std::string(path) + ": " + reason; }
+
 FILE* refuse(const char* path, const std::string& reason) {
-    last_error = std::string(path) + ": " + reason;
+    note_error(path, reason);
     return nullptr;
 }
 
@@ -32,7 +34,9 @@ const char* data_file_path() { return "rand10mb.bin"; }
 const char* data_file_error() { return last_error.c_str(); }
 
 FILE* data_file_open(const char* path) {
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one, and a device that gives some
+    // bytes and then nothing (a terminal, /dev/kmsg) would hold a read for ever; it stays set, so that such a
+    // read fails with EAGAIN. A regular file reads as it always does.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return refuse(path, strerror(errno));
     struct stat file;
@@ -45,8 +49,6 @@ FILE* data_file_open(const char* path) {
         reason = "a FIFO or socket, not a file";
     } else if (S_ISCHR(file.st_mode) && !readable_now(fd)) {
         reason = "a device that has nothing to read";
-    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        reason = strerror(errno);
     }
     if (!reason.empty()) {
         close(fd);
@@ -58,4 +60,12 @@ FILE* data_file_open(const char* path) {
         return refuse(path, strerror(errno));
     }
     return stream;
+}
+
+bool data_file_read_failed(FILE* stream, const char* path) {
+    if (!ferror(stream)) return false;
+    const int error = errno;
+    const bool drained = error == EAGAIN || error == EWOULDBLOCK;
+    note_error(path, drained ? "a device that has nothing more to read" : strerror(error));
+    return true;
 }

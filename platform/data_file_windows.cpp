@@ -20,3 +20,9 @@ FILE* data_file_open(const char* path) {
     if (stream == nullptr) last_error = std::string(path) + ": " + strerror(errno);
     return stream;
 }
+
+bool data_file_read_failed(FILE* stream, const char* path) {
+    if (!ferror(stream)) return false;
+    last_error = std::string(path) + ": " + strerror(errno);
+    return true;
+}

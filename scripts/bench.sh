@@ -9,14 +9,17 @@ echo "bench: building the benchmarks in build/release"
 bench="$root/build/release/benchmarks"
 "$bench/model_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 
-# Instructions that callgrind counts in a run of engine_instructions: instructions ENGINE BYTES
+# Instructions that callgrind counts in a run of engine_instructions: instructions ENGINE BYTES. The model stage
+# counts inside crc_file_calc only, leaving out the writing of its file.
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bench/engine_instructions" "$1" "$2" 2>&1 >/dev/null |
-    sed -n 's/.*Collected : //p'
+  local only=()
+  [ "$1" = stage ] && only=(--toggle-collect='crc_file_calc*')
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "${only[@]}" "$bench/engine_instructions" "$1" "$2" \
+    2>&1 >/dev/null | sed -n 's/.*Collected : //p'
 }
 # A run over 10000 bytes less an empty run, so that start-up and set-up drop out.
 echo
-for engine in driver rtl; do
+for engine in driver stage rtl; do
   printf 'callgrind: %-6s %5d instructions per byte\n' "$engine" \
     $((($(instructions "$engine" 10000) - $(instructions "$engine" 0)) / 10000))
 done

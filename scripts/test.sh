@@ -2,7 +2,8 @@
 # Builds everything and runs every test, the Windows build under Wine among them, then prints one summary.
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
 # Each ctest label is a group of its own; then the unit tests run again under AddressSanitizer and UBSan, through
-# ctest and as whole shuffled processes. A group that fails does not stop the later ones; the status is then 1.
+# ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails does not stop the
+# later ones; the status is then 1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux_only=false
@@ -148,6 +149,8 @@ if ! $linux_only; then
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"; then
     ctest_group "unit under ASan+UBSan, one process a test" "$sanitize" -L '^unit$'
     shuffled_whole "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
+    # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
+    ctest_group "traced board under ASan+UBSan" "$sanitize" -L '^serial$' -R 'Trace'
   fi
 fi
 

@@ -1,9 +1,16 @@
 // The simulation driver: its timing, its handshake and the CRC it computes through the model.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "data_file.h"
+#include "interruption.h"
 #include "sim_crc32.h"
 #include "support/crc_oracle.h"
 #include "support/scratch.h"
@@ -131,6 +138,65 @@ TEST_F(DriverTest, RandomDataAgreesWithOracle) {
         EXPECT_EQ(model_crc(bytes, crc32_init, crc32_poly), oracle_crc32(bytes)) << "seed " << seed;
         EXPECT_EQ(model_crc(bytes, crc16_init, crc16_poly), oracle_crc16(bytes)) << "seed " << seed;
     }
+}
+
+class DriverReadErrors : public DriverTest, public ::testing::WithParamInterface<UnreadableFile> {};
+
+// A read error is no end of the file: the computation gives no result rather than one over the bytes before it.
+TEST_P(DriverReadErrors, GiveNoResultAndPrintNothing) {
+    const UnreadableFile& c = GetParam();
+    reset_engine();
+    FILE* stream = data_file_open(c.path);
+    ASSERT_NE(stream, nullptr) << data_file_error();
+    uint32_t result = 0x5A5A5A5Au;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(crc_file_calc(stream, crc32_init, crc32_poly, &result));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    fclose(stream);
+    EXPECT_EQ(result, 0x5A5A5A5Au);
+    EXPECT_EQ(std::string(data_file_error()), std::string(data_file_path()) + ": " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverReadErrors, ::testing::ValuesIn(unreadable_files), case_name<UnreadableFile>);
+
+// A stream of endless bytes, one a read, that raises SIGINT as it serves byte number signal_at.
+struct SignallingSource {
+    long served = 0;
+    long signal_at = 0;
+};
+
+ssize_t serve_one_byte(void* cookie, char* buffer, size_t) {
+    auto* source = static_cast<SignallingSource*>(cookie);
+    if (source->served == source->signal_at) raise(SIGINT);
+    buffer[0] = static_cast<char>(source->served * 7);
+    ++source->served;
+    return 1;
+}
+
+// In a process of its own, since an interruption stays for good: the computation ends within a block of
+// bytes of the signal, with no result and no line. The exit status says which check failed.
+void compute_through_a_signal() {
+    interruption_watch();
+    top = new Vcrc32_sync8("TOP");
+    reset_engine();
+    SignallingSource source;
+    source.signal_at = 1000;
+    FILE* stream = fopencookie(&source, "r", cookie_io_functions_t{serve_one_byte, nullptr, nullptr, nullptr});
+    if (stream == nullptr) _exit(10);
+    FILE* output = tmpfile();
+    if (output == nullptr || dup2(fileno(output), STDOUT_FILENO) < 0) _exit(11);
+    uint32_t result = 0x5A5A5A5Au;
+    const bool computed = crc_file_calc(stream, crc32_init, crc32_poly, &result);
+    fflush(stdout);
+    if (computed) _exit(1);
+    if (source.served > source.signal_at + model_interruption_bytes) _exit(2);
+    if (result != 0x5A5A5A5Au) _exit(3);
+    if (ftell(output) != 0) _exit(4);
+    _exit(0);
+}
+
+TEST(DriverInterruption, EndsTheComputationWithinABlockOfBytes) {
+    EXPECT_EXIT(compute_through_a_signal(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

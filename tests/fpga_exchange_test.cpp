@@ -161,4 +161,20 @@ TEST(ExchangeFailures, MissingDataFileGivesItsLineAndLeavesThePortAlone) {
     EXPECT_EQ(outcome.result, untouched);
 }
 
+class ExchangeReadErrors : public ::testing::TestWithParam<UnreadableFile> {};
+
+// The data are read before the port opens: a file that fails to read gives its line, and the board never
+// sees half an exchange.
+TEST_P(ExchangeReadErrors, GiveTheDataFileLineAndLeaveTheLineUntouched) {
+    const UnreadableFile& c = GetParam();
+    PtyPair line;
+    ScopedEnv port("SIM_CRC32_PORT", line.slave_path());
+    const Outcome outcome = run_exchange(c.path, crc_byte_limit, crc32_init, crc32_poly);
+    EXPECT_EQ(outcome.output, "Can't open data file\n");
+    EXPECT_EQ(outcome.result, untouched);
+    EXPECT_TRUE(line.read_master(1, milliseconds(400)).empty()) << "bytes reached the line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeReadErrors, ::testing::ValuesIn(unreadable_files), case_name<UnreadableFile>);
+
 }  // namespace

@@ -22,7 +22,7 @@ const char* const cant_open_port = "Can't open COM port\n";
 const char* const cant_read = "Can't read FPGA result\n";
 
 // What the data file is.
-enum class DataFile { bytes, none, directory, fifo, dev_zero };
+enum class DataFile { bytes, none, directory, fifo, dev_zero, process_memory };
 
 struct ProgramCase : NamedCase {
     DataFile kind;
@@ -32,7 +32,8 @@ struct ProgramCase : NamedCase {
     const char* fpga_failure;   // each FPGA computation's failure line, "" when it succeeds
     uint32_t flipped;           // bits the board flips in its answers
     // Standard error, with {dir} for the scratch directory, {size} for the data file's, {crc32} and {crc16}
-    // for the reference's values as reported, {fpga32} and {fpga16} for the board's, {ms} for a time taken.
+    // for the reference's values as reported, {fpga32} and {fpga16} for the board's, {crc16_register} and
+    // {fpga16_register} for the whole CRC-16 registers, {ms} for a time taken.
     const char* errors;
     int status;
 };
@@ -60,6 +61,9 @@ std::vector<ProgramCase> program_cases() {
          "sim_crc32: no data file to compute with: rand10mb.bin: a FIFO or socket, not a file\n", 255},
         // A device that always has bytes is as good as a file of zeros.
         {{"data_file_is_dev_zero"}, DataFile::dev_zero, std::vector<uint8_t>(51200, 0), "none", "", "", 0, agree, 0},
+        // Every read fails: no stage takes that for the end of the file.
+        {{"data_file_fails_to_read"}, DataFile::process_memory, {}, "none", "", "", 0,
+         "sim_crc32: no data file to compute with: rand10mb.bin: Input/output error\n", 255},
         {{"check_string"}, DataFile::bytes, check_bytes, "none", "", "", 0, agree_short, 0},
         // Only the first 51200 bytes count, in every stage.
         {{"long_file"}, DataFile::bytes, random_bytes(51200 + 4096, 2026), "none", "", "", 0, agree, 0},
@@ -89,6 +93,11 @@ std::vector<ProgramCase> program_cases() {
         {{"board_flips_a_bit"}, DataFile::bytes, full, "flip", "", "", 1u << 16,
          "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "
          "the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}\n",
+         2},
+        // The CRC-16 report shows the upper half alone, the same for both: the verdict names the registers.
+        {{"board_flips_a_hidden_bit"}, DataFile::bytes, full, "lowbit", "", "", 1u,
+         "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "
+         "the FPGA stage's CRC16 register {fpga16_register} differs from the reference's {crc16_register}\n",
          2},
         // Output that cannot be written is a failure even when everything else went well.
         {{"output_to_a_full_device"}, DataFile::bytes, full, "none", " >/dev/full", "", 0,
@@ -131,6 +140,9 @@ TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
         case DataFile::directory: ASSERT_EQ(mkdir(dir.file("rand10mb.bin").c_str(), 0755), 0); break;
         case DataFile::fifo: ASSERT_EQ(mkfifo(dir.file("rand10mb.bin").c_str(), 0644), 0); break;
         case DataFile::dev_zero: ASSERT_EQ(symlink("/dev/zero", dir.file("rand10mb.bin").c_str()), 0); break;
+        case DataFile::process_memory:
+            ASSERT_EQ(symlink("/proc/self/mem", dir.file("rand10mb.bin").c_str()), 0);
+            break;
     }
     std::optional<BoardProcess> board;
     if (c.board != nullptr) board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
@@ -151,7 +163,9 @@ TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
                                                  {"{crc32}", hex("%08X", reference.crc32)},
                                                  {"{crc16}", hex("%04X", reference.crc16 >> 16)},
                                                  {"{fpga32}", hex("%08X", reference.crc32 ^ c.flipped)},
-                                                 {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)}});
+                                                 {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)},
+                                                 {"{crc16_register}", hex("%08X", reference.crc16)},
+                                                 {"{fpga16_register}", hex("%08X", reference.crc16 ^ c.flipped)}});
     EXPECT_EQ(with_times_hidden(run.errors), errors);
     EXPECT_EQ(run.status, c.status);
 }

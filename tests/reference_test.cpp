@@ -61,6 +61,22 @@ TEST(Reference, UnopenableFileLeavesResultAndSaysSo) {
     EXPECT_EQ(result, 0xA5A5A5A5u);
 }
 
+class ReferenceReadErrors : public ::testing::TestWithParam<UnreadableFile> {};
+
+// A read error is no end of the file, whose bytes would count as FF: the computation gives no result.
+TEST_P(ReferenceReadErrors, LeaveResultAndSaySo) {
+    const UnreadableFile& c = GetParam();
+    uint32_t result = 0xA5A5A5A5u;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cpp_crc_calc(c.path, 51200, crc32_init, crc32_poly, &result));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open data file\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("sim_crc32: ") + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(result, 0xA5A5A5A5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReferenceReadErrors, ::testing::ValuesIn(unreadable_files), case_name<UnreadableFile>);
+
 TEST(Reference, AgreesWithOracleOnRandomData) {
     ScratchDir dir;
     for (uint32_t seed = 1; seed <= 5; ++seed) {

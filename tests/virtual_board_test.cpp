@@ -1,11 +1,16 @@
 // The virtual board as a program: its link, its framing by silences, its options and a real device.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +161,94 @@ TEST(VirtualBoard, TraceOptionWritesAnFstWaveform) {
     EXPECT_GT(size, 1000);
 }
 
+// Makes a symbolic link as another user (nobody), as someone who shares a world-writable directory with the board.
+void plant_link_as_nobody(const std::string& target, const std::string& link) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool planted = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                             symlink(target.c_str(), link.c_str()) == 0;
+        _exit(planted ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cannot plant " << link;
+    struct stat planted;
+    ASSERT_EQ(lstat(link.c_str(), &planted), 0);
+    ASSERT_EQ(planted.st_uid, 65534u);
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Run as root in a sticky world-writable directory where another user has planted links at the trace's name and
+// at the name its writer uses beside it: the trace replaces the first link, the second stays, and neither
+// link's target is touched.
+TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant links as another user";
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    dir.write("victim", {'k', 'e', 'e', 'p'});
+    dir.write("victim_hier", {'k', 'e', 'e', 'p'});
+    const std::string trace = shared + "/board.fst";
+    plant_link_as_nobody(dir.file("victim"), trace);
+    plant_link_as_nobody(dir.file("victim_hier"), trace + ".hier");
+    {
+        BoardProcess board(dir.file("board"), {"--trace=" + trace});
+        ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check);
+        EXPECT_EQ(board.stop(), 0);
+    }
+    EXPECT_EQ(contents(dir.file("victim")), "keep");
+    EXPECT_EQ(contents(dir.file("victim_hier")), "keep");
+    struct stat written;
+    ASSERT_EQ(lstat(trace.c_str(), &written), 0);
+    EXPECT_TRUE(S_ISREG(written.st_mode)) << "the trace is not a file of its own";
+    EXPECT_EQ(written.st_uid, 0u);
+    const std::string waveform = contents(trace);
+    ASSERT_GT(waveform.size(), 1000u);
+    EXPECT_EQ(waveform[0], 0) << "no FST header block";
+    EXPECT_EQ(std::filesystem::read_symlink(trace + ".hier").string(), dir.file("victim_hier"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"board.fst", "board.fst.hier"})) << "a name was left or removed";
+}
+
+struct UnwritableTrace : NamedCase {
+    const char* path;    // in the scratch directory, which holds a directory "sub" and a file "file"
+    const char* reason;  // after "cannot write the trace PATH: "
+};
+
+class VirtualBoardTraceRefused : public ::testing::TestWithParam<UnwritableTrace> {};
+
+// A trace that cannot be written ends the board before it says it is ready: nothing on standard output, no link.
+TEST_P(VirtualBoardTraceRefused, EndsTheBoardBeforeItIsReady) {
+    const UnwritableTrace& c = GetParam();
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    dir.write("file", {'k', 'e', 'e', 'p'});
+    const RunResult run = run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " --trace=" + c.path + " board");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, std::string("virtual_board: cannot write the trace ") + c.path + ": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
+    EXPECT_EQ(contents(dir.file("file")), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VirtualBoardTraceRefused,
+    ::testing::Values(UnwritableTrace{{"directory_missing"}, "missing/board.fst", "missing: No such file or directory"},
+                      UnwritableTrace{{"a_directory"}, "sub", "Is a directory"},
+                      UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"}),
+    case_name<UnwritableTrace>);
+
 TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {
     PtyPair cable;  // the test holds the far end of the "cable", the board the device
     BoardProcess board("", {"--device=" + cable.slave_path()});
@@ -211,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardOptions,
     ::testing::Values(
         BadOptions{{"unknown_fault"}, "--fault=bogus",
-                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, hangup or early)"},
+                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, lowbit, hangup or early)"},
         BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 300 to 2000, not 'fast'"},
         // An answer that comes 250 ms after the last data byte is thrown away with what came before the break's end.
         BadOptions{{"silence_too_short"}, "--silence=250", "--silence takes milliseconds from 300 to 2000, not '250'"},

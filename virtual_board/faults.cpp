@@ -24,8 +24,8 @@ bool parse_fault(const char* name, Fault* fault) {
         const char* name;
         Fault fault;
     } faults[] = {{"none", Fault::none}, {"mute", Fault::mute}, {"short", Fault::short_answer},
-                  {"junk", Fault::junk}, {"flip", Fault::flip}, {"hangup", Fault::hangup},
-                  {"early", Fault::early}};
+                  {"junk", Fault::junk}, {"flip", Fault::flip}, {"lowbit", Fault::lowbit},
+                  {"hangup", Fault::hangup}, {"early", Fault::early}};
     for (const auto& f : faults) {
         if (strcmp(name, f.name) == 0) {
             *fault = f.fault;
@@ -51,6 +51,10 @@ Answer answer_for(uint32_t crc, Fault fault) {
         case Fault::flip:
             sent ^= 1u << 16;
             answer.note = ", sent as " + hex32(sent) + " with bit 16 flipped";
+            break;
+        case Fault::lowbit:
+            sent ^= 1u;
+            answer.note = ", sent as " + hex32(sent) + " with bit 0 flipped";
             break;
         case Fault::junk:
             answer.note = ", after junk DE AD BE EF during the data";

@@ -13,11 +13,13 @@ enum class Fault {
     short_answer,  // sends only the first 2 result bytes
     junk,          // sends 4 junk bytes as soon as the header is in, while the data still arrive
     flip,          // flips bit 16 of the result, the lowest bit both reports show
+    lowbit,        // flips bit 0 of the result, which the CRC-16's report does not show
     hangup,        // hangs up the line after 1,000 data bytes
     early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
 };
 
-// The fault named name ("none", "mute", "short", "junk", "flip", "hangup", "early"); false for any other name.
+// The fault named name ("none", "mute", "short", "junk", "flip", "lowbit", "hangup", "early"); false for any
+// other name.
 bool parse_fault(const char* name, Fault* fault);
 
 // What the board sends for a result under a fault, and the words its log adds for it.

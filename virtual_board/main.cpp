@@ -16,6 +16,7 @@
 #include "board_link.h"
 #include "board_simulation.h"
 #include "faults.h"
+#include "trace_file.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ const char usage[] =
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal: 300 to 2000 (default 400)\n"
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
-    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes),\n"
+    "                      flip (flip bit 16 of the result), lowbit (flip bit 0 of the result),\n"
+    "                      hangup (hang up after 1,000 data bytes),\n"
     "                      early (answer as soon as the data are in, before the break)\n";
 
 // A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
             case 'f':
                 if (!parse_fault(optarg, &options.fault)) {
                     return usage_error(std::string("unknown fault mode '") + optarg +
-                                       "' (none, mute, short, junk, flip, hangup or early)");
+                                       "' (none, mute, short, junk, flip, lowbit, hangup or early)");
                 }
                 break;
             case 'c':
@@ -137,6 +139,19 @@ int main(int argc, char** argv) {
     options.stop_fd = stop_pipe[0];
     BoardLine line;
     if (!open_line(link, device, &line)) return 1;
+    // A trace that cannot be written ends the board before it says it is ready.
+    TraceFile trace;
+    const std::string trace_path = options.trace_path;
+    if (!trace_path.empty()) {
+        std::string error;
+        if (!trace.prepare(trace_path, &error)) {
+            fprintf(stderr, "virtual_board: cannot write the trace %s: %s\n", trace_path.c_str(), error.c_str());
+            remove_own_link(link, line);
+            close_line(&line);
+            return 1;
+        }
+        options.trace_path = trace.working_path();
+    }
     struct sigaction action {};
     action.sa_handler = stop_on_signal;
     sigemptyset(&action.sa_mask);
@@ -149,17 +164,30 @@ int main(int argc, char** argv) {
     // A hang-up on purpose is followed by a fresh line behind the same link (or the device reopened), and a
     // fresh board behind it, as after a power cycle.
     ServeEnd end = ServeEnd::line_failed;
+    bool failure_named = false;
     try {
         while ((end = serve(line, options)) == ServeEnd::hung_up) {
             close_line(&line);
-            if (!open_line(link, device, &line)) return 1;
+            if (!open_line(link, device, &line)) {
+                end = ServeEnd::line_failed;
+                failure_named = true;
+                break;
+            }
             fprintf(stderr, "virtual_board: line open again at %s\n", line.path.c_str());
         }
     } catch (const std::exception& error) {
         fprintf(stderr, "virtual_board: %s\n", error.what());
+        failure_named = true;
     }
-    if (end == ServeEnd::line_failed) fprintf(stderr, "virtual_board: the line failed\n");
+    if (end == ServeEnd::line_failed && !failure_named) fprintf(stderr, "virtual_board: the line failed\n");
     remove_own_link(link, line);
     close_line(&line);
-    return end == ServeEnd::stopped ? 0 : 1;
+    // The gateware has gone with serve, its trace complete.
+    bool traced = true;
+    if (!trace_path.empty()) {
+        std::string error;
+        traced = trace.finish(&error);
+        if (!traced) fprintf(stderr, "virtual_board: the trace %s was not written: %s\n", trace_path.c_str(), error.c_str());
+    }
+    return end == ServeEnd::stopped && traced ? 0 : 1;
 }

@@ -25,3 +25,8 @@ const ParameterSet crc16_set{{"crc16"}, 0xFFFF0000u, 0x10210000u, oracle_crc16, 
                              {0x10, 0x21, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}};
 
 const std::vector<uint8_t> check_bytes = bytes_of("123456789");
+
+const std::vector<UnreadableFile> unreadable_files{
+    {{"process_memory_at_0"}, "/proc/self/mem", "Input/output error"},
+    {{"write_only_proc_file"}, "/proc/self/clear_refs", "Invalid argument"},
+};

@@ -33,4 +33,11 @@ extern const ParameterSet crc16_set;
 // "123456789", the string whose CRC the catalogues publish.
 extern const std::vector<uint8_t> check_bytes;
 
+// Files that open as a data file does but whose every read fails, with the system's reason.
+struct UnreadableFile : NamedCase {
+    const char* path;
+    const char* reason;
+};
+extern const std::vector<UnreadableFile> unreadable_files;
+
 #endif  // TESTS_SUPPORT_TEST_DATA_H_

@@ -12,6 +12,7 @@
 #include "failure_report.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "plusargs.h"
 #include "sim_crc32.h"
 #include "verdict.h"
 
@@ -68,7 +69,10 @@ int main(int argc, char** argv) {
     console_guard_standard_streams();
     interruption_watch();
     top = new Vcrc32_sync8("TOP");
-    Verilated::commandArgs(argc, argv);
+    // The runtime takes its options here (Verilated::commandArgs); some end the run before any stage.
+    RunOptions options;
+    const int ended = take_command_line(argc, argv, &options);
+    if (ended != run_goes_on) return ended;
     Verilated::debug(0);
     reset_engine();
 

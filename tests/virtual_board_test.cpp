@@ -183,7 +183,12 @@ TEST_P(VirtualBoardOptions, NameWhatIsWrongThenShowTheUsageAndFail) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardOptions,
     ::testing::Values(
-        BadOptions{{"unknown_fault"}, "--fault=bogus", "unknown fault mode 'bogus' (none, mute, short, junk, flip or hangup)"},
+        BadOptions{{"unknown_fault"}, "--fault=bogus",
+                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, hangup, drop=HEX, flip-at=N or unsteady)"},
+        BadOptions{{"drop_of_more_than_a_byte"}, "--fault=drop=100",
+                   "unknown fault mode 'drop=100' (none, mute, short, junk, flip, hangup, drop=HEX, flip-at=N or unsteady)"},
+        BadOptions{{"flip_at_not_a_count"}, "--fault=flip-at=-1",
+                   "unknown fault mode 'flip-at=-1' (none, mute, short, junk, flip, hangup, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 10 to 10000, not 'fast'"},
         BadOptions{{"silence_too_short"}, "--silence=5", "--silence takes milliseconds from 10 to 10000, not '5'"},
         BadOptions{{"unknown_option"}, "--bogus", "unknown option '--bogus'"},

@@ -7,9 +7,12 @@
 
 #include "board_line.h"
 #include "faults.h"
+#include "line_faults.h"
 
 struct BoardOptions {
     Fault fault = Fault::none;
+    // A fault at the line, before the gateware.
+    LineFault line_fault;
     // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal).
     std::chrono::milliseconds silence{250};
     // The gateware's CLKS_PER_BIT: small keeps the simulation far ahead of a 115,200-baud line.

@@ -30,7 +30,10 @@ const char usage[] =
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal (default 250)\n"
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
-    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes)\n";
+    "                      flip (flip bit 16 of the result), hangup (hang up after 1,000 data bytes);\n"
+    "                      at the line: drop=HEX (lose every data byte of that value, as XON/XOFF would),\n"
+    "                      flip-at=N (flip bit 0 of data byte N, from 0), unsteady (flip bit 16 of every\n"
+    "                      second result)\n";
 
 // A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
 // board ends between two steps: with its trace complete and its link removed.
@@ -101,9 +104,9 @@ int main(int argc, char** argv) {
                 }
                 break;
             case 'f':
-                if (!parse_fault(optarg, &options.fault)) {
+                if (!parse_fault(optarg, &options.fault) && !parse_line_fault(optarg, &options.line_fault)) {
                     return usage_error(std::string("unknown fault mode '") + optarg +
-                                       "' (none, mute, short, junk, flip or hangup)");
+                                       "' (none, mute, short, junk, flip, hangup, drop=HEX, flip-at=N or unsteady)");
                 }
                 break;
             case 'c':

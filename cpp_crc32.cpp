@@ -16,9 +16,7 @@ bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uin
     for (int n = 0; n < count; ++n) {
         // At end of file fgetc gives -1, whose low byte FF stands in for every missing byte,
         // as the board sees it over the serial line.
-        const int c = fgetc(in);
-        h ^= static_cast<uint32_t>(c) << 24;
-        for (int bit = 0; bit < 8; ++bit) h = (h & 0x80000000u) ? (h << 1) ^ poly : h << 1;
+        h = cpp_crc_byte(h, fgetc(in), poly);
     }
     *result = h;
     fclose(in);

@@ -7,6 +7,13 @@
 // CRC of the first count bytes of the file at path; bytes past its end count as FF. Returns true when it
 // wrote *result. When the file cannot be opened prints "Can't open data file", with its cause on standard
 // error, and leaves *result alone.
+// One byte into the running CRC h: the reference's arithmetic, which cpp_crc_calc applies to every byte.
+inline uint32_t cpp_crc_byte(uint32_t h, int c, uint32_t poly) {
+    h ^= static_cast<uint32_t>(c) << 24;
+    for (int bit = 0; bit < 8; ++bit) h = (h & 0x80000000u) ? (h << 1) ^ poly : h << 1;
+    return h;
+}
+
 bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
 #endif  // CPP_CRC32_H_

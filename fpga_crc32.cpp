@@ -25,13 +25,13 @@ std::string computation_name(uint32_t poly) {
     return text;
 }
 
-// Sends the header and the data. False as soon as a write does not go through.
-bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly) {
+// Sends the header and the data, with a progress line where shown. False as soon as a write does not go through.
+bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, bool shown) {
     const WireHeader header = wire_header(poly, init);
     if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
         return false;
     }
-    Progress progress(computation_name(poly), count);
+    Progress progress(computation_name(poly), shown ? count : 0);
     for (int n = 0; n < count; ++n) {
         // Past the end of the file fgetc gives -1, whose low byte FF goes out.
         const unsigned char byte = static_cast<unsigned char>(fgetc(in) & 0xFF);
@@ -42,8 +42,9 @@ bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint3
 }
 
 // Runs the exchange on an open port. Returns the failure line, or null with *result written.
-const char* exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    if (!com_send_break(port) || !send_computation(port, in, count, init, poly)) return "Can't write COM port";
+const char* exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, uint32_t* result,
+                     bool shown) {
+    if (!com_send_break(port) || !send_computation(port, in, count, init, poly, shown)) return "Can't write COM port";
     // Whatever the board sent while it received is not the result.
     com_clear_receive_buffer(port);
     if (!com_send_break(port)) return "Can't write COM port";
@@ -67,11 +68,32 @@ bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
         fclose(in);
         return false;
     }
-    const char* failure = exchange(port, in, count, init, poly, result);
+    const char* failure = exchange(port, in, count, init, poly, result, true);
     // The cause is taken before closing, which may record causes of its own.
     const std::string cause = com_last_error();
     com_close(port);
     fclose(in);
     if (failure != nullptr && !interruption_requested()) report_failure(failure, cause);
     return failure == nullptr;
+}
+
+bool fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result,
+                       std::string* failure) {
+    FILE* in = data_file_open(path);
+    if (in == nullptr) {
+        *failure = std::string("Can't open data file (") + data_file_error() + ")";
+        return false;
+    }
+    com_handle port = com_open(fpga_port_name, fpga_baud);
+    if (port == nullptr) {
+        *failure = std::string("Can't open COM port (") + com_last_error() + ")";
+        fclose(in);
+        return false;
+    }
+    const char* line = exchange(port, in, count, init, poly, result, false);
+    const std::string cause = com_last_error();
+    com_close(port);
+    fclose(in);
+    if (line != nullptr) *failure = std::string(line) + " (" + cause + ")";
+    return line == nullptr;
 }

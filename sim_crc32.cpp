@@ -12,6 +12,7 @@
 #include "failure_report.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "locate.h"
 #include "plusargs.h"
 #include "sim_crc32.h"
 #include "verdict.h"
@@ -56,6 +57,18 @@ std::string signal_name(int number) {
 int finish_interrupted(const char* stage) {
     const int number = interruption_signal();
     return finish(128 + number, "interrupted by " + signal_name(number) + " in the " + stage + " stage; nothing compared");
+}
+
+// Interrupted while searching where stages part: every stage was compared, and the verdict says how.
+int finish_interrupted_locating(const Verdict& verdict) {
+    const int number = interruption_signal();
+    return finish(128 + number, "interrupted by " + signal_name(number) + " while locating; " + verdict.line());
+}
+
+// The verdict, which points a disagreement to the search that +locate makes.
+std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
+    if (options.locate || verdict.status() != status_mismatch) return verdict.line();
+    return verdict.line() + "; run with +locate to find the first byte where they part";
 }
 
 int finish_without_data_file() {
@@ -118,5 +131,8 @@ int main(int argc, char** argv) {
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
-    return finish(verdict.status(), verdict.line());
+    if (options.locate && !locate_partings(data_file_path(), verdict, options)) {
+        return finish_interrupted_locating(verdict);
+    }
+    return finish(verdict.status(), verdict_line(verdict, options));
 }

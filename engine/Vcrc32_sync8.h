@@ -5,6 +5,8 @@
 #include "verilated.h"
 
 #include "Vcrc32_sync8__Syms.h"
+// Found on the include path, not beside this header, so that a test build can put its own first.
+#include <engine_fault.h>
 
 class Vcrc32_sync8 final : public VerilatedModule {
   public:
@@ -104,7 +106,7 @@ inline void Vcrc32_sync8::_sequent__TOP__1(Vcrc32_sync8__Syms*) {
         if (valid) {
             next_busy = 1;
             next_bit_count = 0;
-            next_shift = data;
+            next_shift = engine_latched_byte(data);
         }
         if (load) next_crc_reg = init;
     }

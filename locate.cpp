@@ -7,7 +7,7 @@
 #include "crc_parameters.h"
 #include "locate_fpga.h"
 #include "locate_model.h"
-#include "plusargs.h"
+#include "model_trace.h"
 
 namespace {
 
@@ -47,10 +47,18 @@ std::string so_far(const FpgaSearch& search) {
            grouped_count(search.range.differ);
 }
 
-void locate_model(const char* path, const Computation& c) {
+// The model's evaluations of count bytes around the last byte of parting.
+void trace_around(ModelTrace* trace, int count, const char* path, const Computation& c, const Parting& parting) {
+    if (trace == nullptr) return;
+    const int from = parting.bytes - 1 - count / 2;
+    trace->trace_window(path, c.init, c.poly, from > 0 ? from : 0, count);
+}
+
+void locate_model(const char* path, const Computation& c, ModelTrace* trace, int trace_bytes) {
     Parting parting;
     if (locate_model_parting(path, c.init, c.poly, &parting)) {
         say(parting_line("model", "model gave", c, parting));
+        trace_around(trace, trace_bytes, path, c, parting);
     } else {
         say(std::string("the model stage's ") + c.name +
             " agrees with the reference's after every byte when the model is fed them again");
@@ -58,12 +66,15 @@ void locate_model(const char* path, const Computation& c) {
 }
 
 // False when the run was interrupted.
-bool locate_fpga(const char* path, const Computation& c, uint32_t answer) {
+bool locate_fpga(const char* path, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes) {
     const FpgaSearch search = locate_fpga_parting(path, c.init, c.poly, answer);
     const std::string which = std::string("the FPGA stage's ") + c.name;
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
-        case FpgaSearch::End::found: say(parting_line("FPGA", "board answered", c, search.parting)); break;
+        case FpgaSearch::End::found:
+            say(parting_line("FPGA", "board answered", c, search.parting));
+            trace_around(trace, trace_bytes, path, c, search.parting);
+            break;
         case FpgaSearch::End::unsteady:
             say(which + " cannot be located: the board answered " + shown(c.crc, answer) + ", then " +
                 shown(c.crc, search.repeated) + ", for the same " + grouped_count(crc_byte_limit) +
@@ -81,14 +92,16 @@ bool locate_fpga(const char* path, const Computation& c, uint32_t answer) {
 
 }  // namespace
 
-bool locate_partings(const char* path, const Verdict& verdict, const RunOptions&) {
+bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace, int trace_bytes) {
     uint32_t value = 0;
     uint32_t reference = 0;
     for (const Computation& c : computations) {
-        if (verdict.differs(Stage::model, c.crc, &value, &reference)) locate_model(path, c);
+        if (verdict.differs(Stage::model, c.crc, &value, &reference)) locate_model(path, c, trace, trace_bytes);
     }
     for (const Computation& c : computations) {
-        if (verdict.differs(Stage::fpga, c.crc, &value, &reference) && !locate_fpga(path, c, value)) return false;
+        if (verdict.differs(Stage::fpga, c.crc, &value, &reference) && !locate_fpga(path, c, value, trace, trace_bytes)) {
+            return false;
+        }
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "fpga_crc32.h"
 #include "interruption.h"
 #include "locate.h"
+#include "model_trace.h"
 #include "plusargs.h"
 #include "sim_crc32.h"
 #include "verdict.h"
@@ -71,6 +72,15 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
     return verdict.line() + "; run with +locate to find the first byte where they part";
 }
 
+// The model stage's computation, with its first traced_bytes bytes recorded where there are any.
+void model_crc_calc(ModelTrace& trace, int traced_bytes, FILE* in, uint32_t init, uint32_t poly, uint32_t* result) {
+    if (traced_bytes > 0) {
+        trace.crc_file_calc(in, init, poly, result, traced_bytes);
+    } else {
+        crc_file_calc(in, init, poly, result);
+    }
+}
+
 int finish_without_data_file() {
     puts("Can't open in file");
     return finish(status_no_data_file, std::string("no data file to compute with: ") + data_file_error());
@@ -93,15 +103,24 @@ int main(int argc, char** argv) {
     uint32_t crc16_result = 0;
     Verdict verdict;
 
+    // +trace records the model stage, or with +locate the bytes around each byte where stages part.
+    ModelTrace trace;
+    std::string trace_error;
+    if (options.trace && !trace.open(options.trace_file, &trace_error)) {
+        fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace_error.c_str());
+        return status_bad_option;
+    }
+    const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
+
     // Model stage: each parameter set reads the data file afresh.
     FILE* in = data_file_open(data_file_path());
     if (in == nullptr) return finish_without_data_file();
-    crc_file_calc(in, crc32_init, crc32_poly, &crc32_result);
+    model_crc_calc(trace, traced_bytes, in, crc32_init, crc32_poly, &crc32_result);
     fclose(in);
     in = data_file_open(data_file_path());
     if (in == nullptr) return finish_without_data_file();
     const uint32_t model_start = main_time;
-    crc_file_calc(in, crc16_init, crc16_poly, &crc16_result);
+    model_crc_calc(trace, traced_bytes, in, crc16_init, crc16_poly, &crc16_result);
     fclose(in);
     verdict.model_covered(static_cast<int>((main_time - model_start - 2) / 18));
     verdict.result(Stage::model, Crc::crc32, crc32_result);
@@ -131,7 +150,8 @@ int main(int argc, char** argv) {
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
-    if (options.locate && !locate_partings(data_file_path(), verdict, options)) {
+    if (options.locate && !locate_partings(data_file_path(), verdict, trace.is_open() ? &trace : nullptr,
+                                           options.trace_bytes)) {
         return finish_interrupted_locating(verdict);
     }
     return finish(verdict.status(), verdict_line(verdict, options));

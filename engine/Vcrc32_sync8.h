@@ -8,6 +8,8 @@
 // Found on the include path, not beside this header, so that a test build can put its own first.
 #include <engine_fault.h>
 
+class VerilatedVcdC;
+
 class Vcrc32_sync8 final : public VerilatedModule {
   public:
     // Ports
@@ -39,6 +41,9 @@ class Vcrc32_sync8 final : public VerilatedModule {
     void eval();
     // The engine has no end-of-simulation actions.
     void final() {}
+    // Declares the ports and the four registers to tfp, which records them at each of its dumps; before
+    // tfp->open(), as for a generated model. The whole model is traced whatever levels and options say.
+    void trace(VerilatedVcdC* tfp, int levels, int options = 0);
 
     // Internal operations, each given the symbol record. They act on this model directly rather
     // than through the record's back pointer, and are defined inline below, so that the compiler

@@ -23,8 +23,7 @@ bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uin
             if (!interruption_requested()) report_failure("Can't open data file", data_file_error());
             return false;
         }
-        h ^= static_cast<uint32_t>(c) << 24;
-        for (int bit = 0; bit < 8; ++bit) h = (h & 0x80000000u) ? (h << 1) ^ poly : h << 1;
+        h = cpp_crc_byte(h, c, poly);
     }
     *result = h;
     fclose(in);

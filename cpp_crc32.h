@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// One byte into the running CRC h: the reference's arithmetic, which cpp_crc_calc applies to every byte.
+inline uint32_t cpp_crc_byte(uint32_t h, int c, uint32_t poly) {
+    h ^= static_cast<uint32_t>(c) << 24;
+    for (int bit = 0; bit < 8; ++bit) h = (h & 0x80000000u) ? (h << 1) ^ poly : h << 1;
+    return h;
+}
+
 // CRC of the first count bytes of the file at path; bytes past its end count as FF. Returns true when it
 // wrote *result. When the file cannot be opened or read prints "Can't open data file", with its cause on
 // standard error (nothing when the run is interrupted), and leaves *result alone.

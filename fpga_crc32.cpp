@@ -47,14 +47,15 @@ bool read_data(const char* path, int count, std::vector<uint8_t>* data) {
     return read;
 }
 
-// Sends the header and the data. False as soon as a write does not go through.
-bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly) {
+// Sends the header and the data, with a progress line where shown. False as soon as a write does not go through.
+bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
+                      bool shown) {
     const WireHeader header = wire_header(poly, init);
     if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
         return false;
     }
     const int count = static_cast<int>(data.size());
-    Progress progress(computation_name(poly), count);
+    Progress progress(computation_name(poly), shown ? count : 0);
     for (int n = 0; n < count; ++n) {
         if (com_write(port, &data[n], 1) != 1) return false;
         progress.update(n + 1);
@@ -71,8 +72,11 @@ struct Failure {
 Failure failure(const char* line) { return {line, com_last_error()}; }
 
 // Runs the exchange on an open port. Returns the failure, or none with *result written.
-Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result) {
-    if (!com_send_break(port) || !send_computation(port, data, init, poly)) return failure("Can't write COM port");
+Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
+                 bool shown) {
+    if (!com_send_break(port) || !send_computation(port, data, init, poly, shown)) {
+        return failure("Can't write COM port");
+    }
     // Only what comes after the second break can be the result: whatever the board sent before it is lifted
     // (while it received, or an answer that did not wait for the break) is thrown away.
     int early = 0;
@@ -104,8 +108,26 @@ bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
         return false;
     }
     // The cause is taken before closing, which may record causes of its own.
-    const Failure failed = exchange(port, data, init, poly, result);
+    const Failure failed = exchange(port, data, init, poly, result, true);
     com_close(port);
     if (failed.line != nullptr && !interruption_requested()) report_failure(failed.line, failed.cause);
+    return failed.line == nullptr;
+}
+
+bool fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result,
+                       std::string* failure) {
+    std::vector<uint8_t> data;
+    if (!read_data(path, count, &data)) {
+        *failure = std::string("Can't open data file (") + data_file_error() + ")";
+        return false;
+    }
+    com_handle port = com_open(fpga_port_name, fpga_baud);
+    if (port == nullptr) {
+        *failure = std::string("Can't open COM port (") + com_last_error() + ")";
+        return false;
+    }
+    const Failure failed = exchange(port, data, init, poly, result, false);
+    com_close(port);
+    if (failed.line != nullptr) *failure = std::string(failed.line) + " (" + failed.cause + ")";
     return failed.line == nullptr;
 }

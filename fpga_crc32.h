@@ -3,6 +3,7 @@
 #define FPGA_CRC32_H_
 
 #include <cstdint>
+#include <string>
 
 // The board's port and speed.
 extern const char* const fpga_port_name;
@@ -16,5 +17,10 @@ constexpr int fpga_baud = 115200;
 // standard error, and leaves *result alone; when the run is interrupted it stops at once and prints nothing.
 // Shows its progress on standard error where that is a terminal.
 bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+
+// The same exchange over the first count bytes, for a search that runs many: it prints nothing at all (no
+// failure line, no progress line), and on a failure puts "LINE (CAUSE)" in *failure instead.
+bool fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result,
+                       std::string* failure);
 
 #endif  // FPGA_CRC32_H_

@@ -13,9 +13,10 @@ class Progress {
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // done of the total bytes have gone; redraws now and then, not on every byte.
+    // done of the total bytes have gone; redraws now and then, not on every byte, and always at the end, so
+    // that even a computation over in less than a redraw interval is shown.
     void update(int done) {
-        if (shown_ && done >= next_check_) redraw(done);
+        if (shown_ && (done >= next_check_ || done == total_)) redraw(done);
     }
     // Takes the line away, so that the next line of standard output starts on a clean line.
     void clear();

@@ -12,6 +12,9 @@
 #include "failure_report.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "locate.h"
+#include "model_trace.h"
+#include "plusargs.h"
 #include "sim_crc32.h"
 #include "verdict.h"
 
@@ -57,17 +60,30 @@ int finish_interrupted(const char* stage) {
     return finish(128 + number, "interrupted by " + signal_name(number) + " in the " + stage + " stage; nothing compared");
 }
 
+// Interrupted while searching where stages part: every stage was compared, and the verdict says how.
+int finish_interrupted_locating(const Verdict& verdict) {
+    const int number = interruption_signal();
+    return finish(128 + number, "interrupted by " + signal_name(number) + " while locating; " + verdict.line());
+}
+
+// The verdict, which points a disagreement to the search that +locate makes.
+std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
+    if (options.locate || verdict.status() != status_mismatch) return verdict.line();
+    return verdict.line() + "; run with +locate to find the first byte where they part";
+}
+
 int finish_without_data_file() {
     puts("Can't open in file");
     return finish(status_no_data_file, std::string("no data file to compute with: ") + data_file_error());
 }
 
-// One pass of the model stage, on a stream of its own. False when the data file cannot be opened or read, or
-// the run is interrupted.
-bool model_pass(uint32_t init, uint32_t poly, uint32_t* result) {
+// One pass of the model stage, on a stream of its own, with its first traced_bytes bytes recorded where there are
+// any. False when the data file cannot be opened or read, or the run is interrupted.
+bool model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32_t poly, uint32_t* result) {
     FILE* in = data_file_open(data_file_path());
     if (in == nullptr) return false;
-    const bool computed = crc_file_calc(in, init, poly, result);
+    const bool computed = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
+                                           : crc_file_calc(in, init, poly, result);
     fclose(in);
     return computed;
 }
@@ -82,7 +98,10 @@ int main(int argc, char** argv) {
     console_guard_standard_streams();
     interruption_watch();
     top = new Vcrc32_sync8("TOP");
-    Verilated::commandArgs(argc, argv);
+    // The runtime takes its options here (Verilated::commandArgs); some end the run before any stage.
+    RunOptions options;
+    const int ended = take_command_line(argc, argv, &options);
+    if (ended != run_goes_on) return ended;
     Verilated::debug(0);
     reset_engine();
 
@@ -90,10 +109,19 @@ int main(int argc, char** argv) {
     uint32_t crc16_result = 0;
     Verdict verdict;
 
+    // +trace records the model stage, or with +locate the bytes around each byte where stages part.
+    ModelTrace trace;
+    std::string trace_error;
+    if (options.trace && !trace.open(options.trace_file, &trace_error)) {
+        fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace_error.c_str());
+        return status_bad_option;
+    }
+    const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
+
     // Model stage: each parameter set reads the data file afresh.
-    if (!model_pass(crc32_init, crc32_poly, &crc32_result)) return finish_model_stage_failed();
+    if (!model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result)) return finish_model_stage_failed();
     const uint32_t model_start = main_time;
-    if (!model_pass(crc16_init, crc16_poly, &crc16_result)) return finish_model_stage_failed();
+    if (!model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result)) return finish_model_stage_failed();
     verdict.model_covered(static_cast<int>((main_time - model_start - 2) / 18));
     verdict.result(Stage::model, Crc::crc32, crc32_result);
     verdict.result(Stage::model, Crc::crc16, crc16_result);
@@ -122,5 +150,9 @@ int main(int argc, char** argv) {
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
-    return finish(verdict.status(), verdict.line());
+    if (options.locate && !locate_partings(data_file_path(), verdict, trace.is_open() ? &trace : nullptr,
+                                           options.trace_bytes)) {
+        return finish_interrupted_locating(verdict);
+    }
+    return finish(verdict.status(), verdict_line(verdict, options));
 }

@@ -95,6 +95,16 @@ std::string Verdict::missing() const {
     return text;
 }
 
+bool Verdict::differs(Stage stage, Crc crc, uint32_t* value, uint32_t* reference) const {
+    const Outcome& base = at(Stage::reference, crc);
+    const Outcome& other = at(stage, crc);
+    if (!base.produced || !other.produced || other.value == base.value) return false;
+    if (stage == Stage::model && !model_is_compared()) return false;
+    *value = other.value;
+    *reference = base.value;
+    return true;
+}
+
 int Verdict::status() const {
     if (!mismatches().empty()) return status_mismatch;
     if (!missing().empty()) return status_no_result;

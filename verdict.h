@@ -25,6 +25,9 @@ class Verdict {
     void result(Stage stage, Crc crc, uint32_t value);
     void no_result(Stage stage, Crc crc, const std::string& failure);
 
+    // Whether stage's crc was held against the reference's and differs: then both values.
+    bool differs(Stage stage, Crc crc, uint32_t* value, uint32_t* reference) const;
+
     int status() const;
     // "all three stages agree: ...", or what differs from what and which computations gave no result. All 32
     // bits of each register are compared; where the CRC-16's reported upper half agrees, the whole register is

@@ -2,7 +2,7 @@
 #include "Vcrc32_sync8.h"
 
 Vcrc32_sync8__Syms::Vcrc32_sync8__Syms(Vcrc32_sync8* modelp, const char* namep)
-    : name(namep), did_init(false), model(modelp) {
+    : name(namep), did_init(false), model(modelp), trace_base_code(0) {
     modelp->__Vconfigure(this);
 }
 

@@ -5,6 +5,10 @@
 #include "verilated.h"
 
 #include "Vcrc32_sync8__Syms.h"
+// Found on the include path, not beside this header, so that a test build can put its own first.
+#include <engine_fault.h>
+
+class VerilatedVcdC;
 
 class Vcrc32_sync8 final : public VerilatedModule {
   public:
@@ -37,6 +41,9 @@ class Vcrc32_sync8 final : public VerilatedModule {
     void eval();
     // The engine has no end-of-simulation actions.
     void final() {}
+    // Declares the ports and the four registers to tfp, which records them at each of its dumps; before
+    // tfp->open(), as for a generated model. The whole model is traced whatever levels and options say.
+    void trace(VerilatedVcdC* tfp, int levels, int options = 0);
 
     // Internal operations, each given the symbol record. They act on this model directly rather
     // than through the record's back pointer, and are defined inline below, so that the compiler
@@ -104,7 +111,7 @@ inline void Vcrc32_sync8::_sequent__TOP__1(Vcrc32_sync8__Syms*) {
         if (valid) {
             next_busy = 1;
             next_bit_count = 0;
-            next_shift = data;
+            next_shift = engine_latched_byte(data);
         }
         if (load) next_crc_reg = init;
     }

@@ -7,7 +7,7 @@ install="$(dirname "$0")/install_missing.sh"
 for group in "$@"; do
   case $group in
     build) "$install" "the build and test tools" \
-      cmake make g++ verilator zlib1g-dev libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind ;;
+      cmake make g++ verilator zlib1g-dev libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind gtkwave ;;
     fpga) "$install" "the FPGA tools" yosys nextpnr-ice40 fpga-icestorm fpga-icestorm-chipdb z3 ;;
     remote) "$install" "the remote serial line" ser2net ;;
     fuzz) "$install" "the fuzzing tools" clang libclang-rt-14-dev ;;

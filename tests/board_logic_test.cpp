@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "exchange_log.h"
+#include "line_faults.h"
 #include "marked_line.h"
+#include "support/named_case.h"
 #include "support/test_data.h"
 
 namespace {
@@ -110,6 +113,76 @@ TEST(MarkedLine, ByteReceivedWithAFramingErrorIsDropped) {
     const Decoded d = decode({0x36, 0xFF, 0x00, 0x37, 0x38});
     EXPECT_EQ(d.bytes, (std::vector<uint8_t>{0x36, 0x38}));
     EXPECT_EQ(d.breaks, 0);
+}
+
+struct LineFaultCase : NamedCase {
+    const char* text;
+    bool parsed;
+    LineFault::Kind kind;
+    unsigned value;
+};
+
+class LineFaultText : public ::testing::TestWithParam<LineFaultCase> {};
+
+TEST_P(LineFaultText, ParsesAsItsModeOrNotAtAll) {
+    const LineFaultCase& c = GetParam();
+    LineFault fault;
+    fault.value = 77;
+    EXPECT_EQ(parse_line_fault(c.text, &fault), c.parsed);
+    EXPECT_EQ(fault.kind, c.kind);
+    EXPECT_EQ(fault.value, c.parsed ? c.value : 77u) << "a text that is no fault changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineFaultText,
+    ::testing::Values(LineFaultCase{{"drop_xoff"}, "drop=13", true, LineFault::Kind::drop, 0x13},
+                      LineFaultCase{{"drop_ff"}, "drop=ff", true, LineFault::Kind::drop, 0xFF},
+                      LineFaultCase{{"drop_nothing"}, "drop=", false, LineFault::Kind::none, 0},
+                      LineFaultCase{{"drop_of_three_digits"}, "drop=013", false, LineFault::Kind::none, 0},
+                      LineFaultCase{{"drop_not_hex"}, "drop=1g", false, LineFault::Kind::none, 0},
+                      LineFaultCase{{"flip_at_first"}, "flip-at=0", true, LineFault::Kind::flip_at, 0},
+                      LineFaultCase{{"flip_at_4103"}, "flip-at=4103", true, LineFault::Kind::flip_at, 4103},
+                      LineFaultCase{{"flip_at_negative"}, "flip-at=-1", false, LineFault::Kind::none, 0},
+                      LineFaultCase{{"flip_at_words"}, "flip-at=ten", false, LineFault::Kind::none, 0},
+                      LineFaultCase{{"unsteady"}, "unsteady", true, LineFault::Kind::unsteady, 0},
+                      LineFaultCase{{"unsteady_with_more"}, "unsteady=1", false, LineFault::Kind::none, 0}),
+    case_name<LineFaultCase>);
+
+// The bytes of data as they reach the gateware under a fault.
+std::vector<uint8_t> through_line(const LineFault& fault, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> passed;
+    for (uint8_t byte : data) {
+        if (passes_line(fault, passed.size(), &byte)) passed.push_back(byte);
+    }
+    return passed;
+}
+
+TEST(LineFaultOnData, DropLosesEveryByteOfItsValueAndNoOther) {
+    LineFault fault;
+    ASSERT_TRUE(parse_line_fault("drop=13", &fault));
+    EXPECT_EQ(through_line(fault, {0x11, 0x13, 0x12, 0x13, 0x13, 0x31}), (std::vector<uint8_t>{0x11, 0x12, 0x31}));
+}
+
+TEST(LineFaultOnData, FlipAtChangesBitZeroOfThatByteOnly) {
+    LineFault fault;
+    ASSERT_TRUE(parse_line_fault("flip-at=2", &fault));
+    EXPECT_EQ(through_line(fault, {0x10, 0x20, 0x30, 0x40}), (std::vector<uint8_t>{0x10, 0x20, 0x31, 0x40}));
+}
+
+TEST(LineFaultOnResult, UnsteadyFlipsBit16OfEverySecondResultAndSaysSo) {
+    LineFault fault;
+    ASSERT_TRUE(parse_line_fault("unsteady", &fault));
+    for (size_t exchanges = 0; exchanges < 4; ++exchanges) {
+        std::string note;
+        const uint32_t sent = result_on_line(fault, exchanges, 0x12345678u, &note);
+        EXPECT_EQ(sent, exchanges % 2 == 0 ? 0x12345678u : 0x12355678u) << exchanges;
+        EXPECT_EQ(note, exchanges % 2 == 0 ? "" : ", sent as 12355678 with bit 16 flipped (unsteady)");
+    }
+    LineFault other;
+    ASSERT_TRUE(parse_line_fault("drop=00", &other));
+    std::string note;
+    EXPECT_EQ(result_on_line(other, 1, 0x12345678u, &note), 0x12345678u);
+    EXPECT_EQ(note, "");
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ std::vector<ProgramCase> program_cases() {
         // The FPGA report shows what the board answered, and the status that it differs.
         {{"board_flips_a_bit"}, DataFile::bytes, full, "flip", "", "", 1u << 16,
          "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "
-         "the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}\n",
+         "the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}; "
+         "run with +locate to find the first byte where they part\n",
          2},
         // The CRC-16 report shows the upper half alone, the same for both: the verdict names the registers.
         {{"board_flips_a_hidden_bit"}, DataFile::bytes, full, "lowbit", "", "", 1u,

@@ -24,9 +24,10 @@ struct TerminalRun {
     int status;
 };
 
-// Runs the program with its standard error on a pseudo-terminal, as in a person's shell, and its standard
-// output into a pipe.
-TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::string& port) {
+// Runs the program (with one argument, if any) with its standard error on a pseudo-terminal, as in a person's
+// shell, and its standard output into a pipe.
+TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::string& port,
+                                          const char* argument = nullptr) {
     PtyPair terminal;
     const int screen = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY);
     termios raw;
@@ -39,7 +40,7 @@ TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::str
     if (child == 0) {
         if (chdir(dir.c_str()) != 0 || dup2(output[1], 1) < 0 || dup2(screen, 2) < 0) _exit(127);
         setenv("SIM_CRC32_PORT", port.c_str(), 1);
-        execl(SIM_CRC32_BINARY, SIM_CRC32_BINARY, static_cast<char*>(nullptr));
+        execl(SIM_CRC32_BINARY, SIM_CRC32_BINARY, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(output[1]);
@@ -106,6 +107,20 @@ TEST(Progress, ShowsOnATerminalAndIsClearedBeforeTheVerdict) {
     }
     EXPECT_GT(drawn[0], 0) << run.screen;
     EXPECT_GT(drawn[1], 0) << run.screen;
+}
+
+// The search of +locate shows its exchanges on the same line; an unsteady board takes one of them.
+TEST(Progress, ShowsTheExchangesOfTheSearch) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 6));
+    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), "+locate");
+    EXPECT_EQ(run.status, 2);
+    const std::string shown = "\rlocating: exchange 1 of about 17, first 51,200 bytes";
+    const size_t at = run.screen.find(shown);
+    ASSERT_NE(at, std::string::npos) << run.screen;
+    EXPECT_EQ(run.screen.find("\r", at + 1), run.screen.find_first_not_of(' ', at + shown.size())) << run.screen;
+    EXPECT_NE(run.screen.find("cannot be located", at), std::string::npos) << "the line is cleared before it";
 }
 
 }  // namespace

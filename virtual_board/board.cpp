@@ -42,8 +42,9 @@ void send_to_line(const BoardLine& line, const std::vector<uint8_t>& bytes, cons
 }
 
 // A break ends the exchange in progress: the gateware gets it and answers; the answer goes to the line as the
-// fault allows, and the exchange to the log.
-void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, Fault fault) {
+// faults allow, and the exchange to the log. exchanges counts the exchanges with a whole header.
+void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, const BoardOptions& options,
+                  size_t& exchanges) {
     gateware.send_break(break_bit_times);
     gateware.wait_for_bytes(wire_result_size, answer_quiet_bit_times);
     const std::vector<uint8_t> answer = gateware.take_received();
@@ -60,8 +61,11 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
         send_to_line(line, answer, "the answer");
         return;
     }
-    const Answer shaped = answer_for(get_big_endian(answer.data()), fault);
-    std::string outcome = ", result " + hex(answer) + shaped.note;
+    std::string line_note;
+    const uint32_t computed = get_big_endian(answer.data());
+    const Answer shaped =
+        answer_for(result_on_line(options.line_fault, exchanges++, computed, &line_note), options.fault);
+    std::string outcome = ", result " + hex(answer) + line_note + shaped.note;
     if (!shaped.bytes.empty() && !write_line(line, shaped.bytes.data(), shaped.bytes.size())) {
         outcome += ", but the line did not take it";
     }
@@ -80,18 +84,21 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
     gateware->send_break(break_bit_times);
     ExchangeLog log;
     LineReader reader(line, options.silence, options.stop_fd);
+    size_t exchanges = 0;
     for (;;) {
         const LineEvent event = reader.next(!log.empty());
         if (event.kind == LineEvent::Kind::line_failed) return ServeEnd::line_failed;
         if (event.kind == LineEvent::Kind::stopped) return ServeEnd::stopped;
         if (event.kind == LineEvent::Kind::line_break) {
-            end_exchange(line, *gateware, log, options.fault);
+            end_exchange(line, *gateware, log, options, exchanges);
             continue;
         }
-        if (!gateware->send_byte(event.byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
-        if (log.add(event.byte)) send_to_line(line, after_header(options.fault), "the junk");
+        uint8_t byte = event.byte;
+        if (log.in_data() && !passes_line(options.line_fault, log.data_count(), &byte)) continue;
+        if (!gateware->send_byte(byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
+        if (log.add(byte)) send_to_line(line, after_header(options.fault), "the junk");
         if (answers_early(options.fault, log.data_count())) {
-            end_exchange(line, *gateware, log, options.fault);
+            end_exchange(line, *gateware, log, options, exchanges);
             continue;
         }
         if (hangs_up(options.fault, log.data_count())) {

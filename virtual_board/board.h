@@ -7,9 +7,12 @@
 
 #include "board_line.h"
 #include "faults.h"
+#include "line_faults.h"
 
 struct BoardOptions {
     Fault fault = Fault::none;
+    // A fault at the line, before the gateware.
+    LineFault line_fault;
     // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal). The test bench
     // throws away what came in 200 ms after its last data byte (100 ms of quiet and 100 ms of break), just
     // before it lifts the break, and then reads for 100 ms of quiet and 2000 ms more: an answer S after the last

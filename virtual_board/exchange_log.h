@@ -20,6 +20,8 @@ class ExchangeLog {
     bool add(uint8_t byte);
     // Data bytes received after the header so far.
     size_t data_count() const { return data_count_; }
+    // The header is in: the next byte is a data byte.
+    bool in_data() const { return header_bytes_ == wire_header_size; }
     // Nothing has come since the last break.
     bool empty() const { return header_bytes_ == 0; }
     // A break ends the exchange: returns it when a whole header came, and starts afresh either way.

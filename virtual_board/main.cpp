@@ -33,7 +33,10 @@ const char usage[] =
     "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
     "                      flip (flip bit 16 of the result), lowbit (flip bit 0 of the result),\n"
     "                      hangup (hang up after 1,000 data bytes),\n"
-    "                      early (answer as soon as the data are in, before the break)\n";
+    "                      early (answer as soon as the data are in, before the break);\n"
+    "                      at the line: drop=HEX (lose every data byte of that value, as XON/XOFF would),\n"
+    "                      flip-at=N (flip bit 0 of data byte N, from 0), unsteady (flip bit 16 of every\n"
+    "                      second result)\n";
 
 // A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
 // board ends between two steps: with its trace complete and its link removed.
@@ -110,9 +113,10 @@ int main(int argc, char** argv) {
                 }
                 break;
             case 'f':
-                if (!parse_fault(optarg, &options.fault)) {
+                if (!parse_fault(optarg, &options.fault) && !parse_line_fault(optarg, &options.line_fault)) {
                     return usage_error(std::string("unknown fault mode '") + optarg +
-                                       "' (none, mute, short, junk, flip, lowbit, hangup or early)");
+                                       "' (none, mute, short, junk, flip, lowbit, hangup, early, drop=HEX, flip-at=N "
+                                       "or unsteady)");
                 }
                 break;
             case 'c':

@@ -1,0 +1,111 @@
+// The model stage under a VCD writer: the byte protocol on the model through a view that dumps after each evaluation.
+#include "model_trace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "data_file.h"
+#include "engine_protocol.h"
+#include "interruption.h"
+#include "sim_crc32.h"
+#include "verilated_vcd_c.h"
+
+namespace {
+
+// top's ports, for the byte protocol, with a dump after every evaluation at the time main_time will say.
+struct TracedEngine {
+    Vcrc32_sync8& model;
+    VerilatedVcdC& vcd;
+    uint32_t time;
+    CData& rst;
+    CData& clk;
+    IData& poly;
+    IData& init;
+    CData& data;
+    CData& valid;
+    CData& load;
+    IData& crc;
+    CData& ready;
+
+    TracedEngine(Vcrc32_sync8& m, VerilatedVcdC& v)
+        : model(m), vcd(v), time(main_time), rst(m.rst), clk(m.clk), poly(m.poly), init(m.init), data(m.data),
+          valid(m.valid), load(m.load), crc(m.crc), ready(m.ready) {}
+
+    void eval() {
+        model.eval();
+        vcd.dump(static_cast<uint64_t>(++time));
+    }
+};
+
+}  // namespace
+
+ModelTrace::ModelTrace() = default;
+ModelTrace::~ModelTrace() {
+    if (vcd_) vcd_->close();
+}
+
+bool ModelTrace::open(const std::string& path, std::string* error) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code made;
+    if (!folder.empty()) std::filesystem::create_directories(folder, made);
+    if (made) {
+        *error = folder.string() + ": " + made.message();
+        return false;
+    }
+    vcd_.reset(new VerilatedVcdC);
+    top->trace(vcd_.get(), 99);
+    vcd_->set_time_unit("1ns");
+    vcd_->set_time_resolution("1ns");
+    errno = 0;
+    vcd_->open(path.c_str());
+    if (!vcd_->isOpen()) {
+        *error = path + ": " + (errno != 0 ? strerror(errno) : "cannot open");
+        vcd_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ModelTrace::is_open() const { return vcd_ != nullptr; }
+
+bool ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes) {
+    TracedEngine traced(*top, *vcd_);
+    engine_load(traced, init, poly, main_time);
+    for (int n = 0; n < crc_byte_limit; ++n) {
+        if (interruption_requested()) return false;
+        const int c = fgetc(stream);
+        if (c < 0) {
+            if (data_file_read_failed(stream, data_file_path())) return false;
+            break;
+        }
+        if (n < traced_bytes) {
+            engine_byte_out(traced, c, main_time);
+        } else {
+            crc32_byte_out(c);
+        }
+    }
+    vcd_->flush();
+    *result = top->crc;
+    puts("Finish Verilated VerilogHDL CRC calcrate");
+    return true;
+}
+
+void ModelTrace::trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count) {
+    FILE* in = data_file_open(path);
+    if (in == nullptr) return;
+    engine_load(*top, init, poly, main_time);
+    for (int n = 0; n < from + count && n < crc_byte_limit; ++n) {
+        const int c = fgetc(in);
+        if (c < 0) break;
+        if (n < from) {
+            crc32_byte_out(c);
+        } else {
+            TracedEngine traced(*top, *vcd_);
+            engine_byte_out(traced, c, main_time);
+        }
+    }
+    fclose(in);
+    vcd_->flush();
+}

@@ -1,0 +1,38 @@
+// +trace: a waveform of the model stage, written by the Verilator runtime's VCD writer from the model's trace().
+#ifndef MODEL_TRACE_H_
+#define MODEL_TRACE_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class VerilatedVcdC;
+
+// The VCD file of top's evaluations, one time unit for each step of main_time.
+class ModelTrace {
+  public:
+    ModelTrace();
+    ~ModelTrace();
+    ModelTrace(const ModelTrace&) = delete;
+    ModelTrace& operator=(const ModelTrace&) = delete;
+
+    // Opens path (making its folder when missing) for top's signals. False with *error ("PATH: REASON") when
+    // it cannot.
+    bool open(const std::string& path, std::string* error);
+    bool is_open() const;
+
+    // crc_file_calc, with every evaluation of its load and of its first traced_bytes bytes recorded, at the
+    // time main_time gives it; the rest goes as in crc_file_calc, which prints the same line and fails alike (a
+    // read error, an interruption).
+    bool crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes);
+
+    // The model fed the first from + count bytes of the data file at path (as the model stage reads it) with
+    // the bytes from from on recorded: the bytes around a byte where stages part.
+    void trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count);
+
+  private:
+    std::unique_ptr<VerilatedVcdC> vcd_;
+};
+
+#endif  // MODEL_TRACE_H_

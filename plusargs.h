@@ -1,0 +1,27 @@
+// The command line: the Verilator runtime's own options, handed to it, and this program's plusargs.
+#ifndef PLUSARGS_H_
+#define PLUSARGS_H_
+
+#include <string>
+
+// What this program's plusargs ask for. Without any, a run is as it has always been.
+struct RunOptions {
+    bool locate = false;                     // +locate
+    bool trace = false;                      // +trace, or either of the two below
+    int trace_bytes = 256;                   // +trace+bytes=N
+    std::string trace_file = "logs/model.vcd";  // +trace+file=PATH
+};
+
+// A value that says the run goes on, and the status of a command line that cannot be followed (as a shell's
+// commands give for a usage error).
+constexpr int run_goes_on = -1;
+constexpr int status_bad_option = 2;
+
+// Hands argc and argv to the runtime (Verilated::commandArgs) and reads this program's plusargs. Returns
+// run_goes_on, or the status to end with at once: 0 after the runtime's help (followed by this program's
+// plusargs) or its version on standard output (3 if that cannot be written); 2 after a bad runtime option or
+// plusarg, named on standard error. From then on the runtime's messages go to standard error, so that standard output holds only the
+// run's own lines.
+int take_command_line(int argc, char** argv, RunOptions* options);
+
+#endif  // PLUSARGS_H_

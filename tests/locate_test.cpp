@@ -1,0 +1,229 @@
+// +locate as its user runs it: each fault at the line or in the model named by its byte, or called unsteady.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board_process.h"
+#include "support/expected_output.h"
+#include "support/named_case.h"
+#include "support/program_run.h"
+#include "support/scratch.h"
+#include "support/test_data.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Bytes = std::vector<uint8_t>;
+
+std::string grouped(size_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+std::string hex(const char* format, uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string shown32(uint32_t value) { return hex("%08X", value); }
+std::string shown16(uint32_t value) { return hex("%04X", value >> 16); }
+
+Bytes first(const Bytes& bytes, size_t count) { return {bytes.begin(), bytes.begin() + static_cast<long>(count)}; }
+
+// The line that names where a stage first parts from the reference, for both parameter sets, with what the
+// stage computed from the first count bytes (as it saw them) against the reference's CRC of them.
+std::string parting_lines(const char* stage, const char* answered, const Bytes& sent, size_t count,
+                          const std::function<Bytes(const Bytes&)>& as_seen) {
+    const Bytes prefix = first(sent, count);
+    const Pair reference = oracle_pair(prefix);
+    const Pair seen = oracle_pair(as_seen(prefix));
+    const std::string where = " first differs from the reference's after " + grouped(count) + " bytes (byte " +
+                              grouped(count - 1) + " is " + hex("%02X", sent[count - 1]) + "): the " + answered + " ";
+    return std::string("sim_crc32: the ") + stage + " stage's CRC32" + where + shown32(seen.crc32) + ", the reference " +
+           shown32(reference.crc32) + "\n" + "sim_crc32: the " + stage + " stage's CRC16" + where +
+           shown16(seen.crc16) + ", the reference " + shown16(reference.crc16) + "\n";
+}
+
+std::string mismatch_verdict(const char* stage, Pair other, Pair reference) {
+    return std::string("sim_crc32: the ") + stage + " stage's CRC32 " + shown32(other.crc32) +
+           " differs from the reference's " + shown32(reference.crc32) + "; the " + stage + " stage's CRC16 " +
+           shown16(other.crc16) + " differs from the reference's " + shown16(reference.crc16) + "\n";
+}
+
+RunResult run_program(const ScratchDir& dir, const char* binary, const std::string& arguments) {
+    return run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " + binary + arguments);
+}
+
+struct LineFaultCase : NamedCase {
+    const char* fault;  // the board's --fault
+    int dropped;        // the data byte lost on the line, or -1
+    int flipped_at;     // the data byte whose bit 0 the line inverts, or -1
+};
+
+// The bytes as the board's gateware gets them.
+Bytes through_line(const LineFaultCase& c, const Bytes& bytes) {
+    Bytes seen;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<int>(bytes[i]) == c.dropped) continue;
+        seen.push_back(static_cast<int>(i) == c.flipped_at ? bytes[i] ^ 1u : bytes[i]);
+    }
+    return seen;
+}
+
+// The first prefix that the fault changes: up to the first byte lost, or to the byte changed.
+size_t first_parting(const LineFaultCase& c, const Bytes& bytes) {
+    if (c.dropped >= 0) return static_cast<size_t>(std::find(bytes.begin(), bytes.end(), c.dropped) - bytes.begin()) + 1;
+    return static_cast<size_t>(c.flipped_at) + 1;
+}
+
+class LocateLineFault : public ::testing::TestWithParam<LineFaultCase> {};
+
+TEST_P(LocateLineFault, NamesTheFirstByteAfterWhichTheBoardParts) {
+    const LineFaultCase& c = GetParam();
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 18);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
+
+    const Bytes sent = as_sent(data);
+    const Pair reference = oracle_pair(sent);
+    const Pair fpga = oracle_pair(through_line(c, sent));
+    EXPECT_EQ(run.output, model_stage(oracle_pair(as_modelled(data))) + reference_stage(reference) + fpga_stage(fpga));
+    const auto seen = [&](const Bytes& prefix) { return through_line(c, prefix); };
+    EXPECT_EQ(run.errors, parting_lines("FPGA", "board answered", sent, first_parting(c, sent), seen) +
+                              mismatch_verdict("FPGA", fpga, reference));
+    EXPECT_EQ(run.status, 2);
+    // Both computations, then for each the whole exchange again and one exchange a halving: 15 or 16 of them.
+    const std::string log = board.wait_for_log(36);
+    const long exchanges = std::count(log.begin(), log.end(), '\n');
+    EXPECT_GE(exchanges, 2 + 2 * (1 + 15)) << log;
+    EXPECT_LE(exchanges, 2 + 2 * (1 + 16)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocateLineFault,
+                         ::testing::Values(LineFaultCase{{"xoff_lost"}, "drop=13", 0x13, -1},
+                                           LineFaultCase{{"bit_flipped_in_byte_4103"}, "flip-at=4103", -1, 4103},
+                                           LineFaultCase{{"bit_flipped_in_the_first_byte"}, "flip-at=0", -1, 0}),
+                         case_name<LineFaultCase>);
+
+// A board that answers otherwise when asked again is called unsteady, and no byte is named.
+TEST(LocateUnsteadyBoard, SaysSoWithBothAnswers) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 19);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
+
+    const Pair reference = oracle_pair(data);
+    const uint32_t flipped16 = reference.crc16 ^ (1u << 16);
+    EXPECT_EQ(run.output, model_stage(reference) + reference_stage(reference) +
+                              fpga_stage(Pair{reference.crc32, flipped16}));
+    EXPECT_EQ(run.errors, "sim_crc32: the FPGA stage's CRC16 cannot be located: the board answered " +
+                              shown16(flipped16) + ", then " + shown16(reference.crc16) +
+                              ", for the same 51,200 bytes: the line is unsteady, and a search for where they part "
+                              "would mean nothing\n"
+                              "sim_crc32: the FPGA stage's CRC16 " + shown16(flipped16) +
+                              " differs from the reference's " + shown16(reference.crc16) + "\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+// The model with its planted fault (it latches A7 as A6) parts from the reference after the first A7.
+TEST(LocateModel, NamesTheFirstByteAfterWhichTheModelParts) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 20);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, " +locate");
+
+    const auto as_latched = [](Bytes bytes) {
+        for (uint8_t& b : bytes) b = b == 0xA7 ? 0xA6 : b;
+        return bytes;
+    };
+    const Pair reference = oracle_pair(data);
+    const Pair model = oracle_pair(as_latched(data));
+    EXPECT_EQ(run.output, complete_run(model, reference, reference));
+    const size_t parting = static_cast<size_t>(std::find(data.begin(), data.end(), 0xA7) - data.begin()) + 1;
+    EXPECT_EQ(run.errors, parting_lines("model", "model gave", data, parting, as_latched) +
+                              mismatch_verdict("model", model, reference));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(board.wait_for_log(2), board.log()) << "the model's search takes no exchange";
+}
+
+// Without +locate the verdict points to it; with it and nothing to find, nothing is added.
+TEST(LocateModel, WithoutItTheVerdictPointsToIt) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 21);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, "");
+    const Bytes latched = [&] {
+        Bytes bytes = data;
+        for (uint8_t& b : bytes) b = b == 0xA7 ? 0xA6 : b;
+        return bytes;
+    }();
+    std::string verdict = mismatch_verdict("model", oracle_pair(latched), oracle_pair(data));
+    verdict.insert(verdict.size() - 1, "; run with +locate to find the first byte where they part");
+    EXPECT_EQ(run.errors, verdict);
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST(LocateAgreeingStages, AddsNothing) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 22);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
+    const Pair expected = oracle_pair(data);
+    EXPECT_EQ(run.output, complete_run(expected, expected, expected));
+    EXPECT_EQ(run.errors, "sim_crc32: all three stages agree: CRC32 = " + shown32(expected.crc32) +
+                              ", CRC16 = " + shown16(expected.crc16) + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(board.wait_for_log(3), board.log());
+    const std::string log = board.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "no exchange beyond the stage's two";
+}
+
+// A signal in the middle of the search ends the run within half a second, saying how far it got.
+TEST(LocateInterrupted, EndsWithinHalfASecondWithItsStatus) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 23);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"), {"--fault=flip-at=30000"});
+    RunningProgram program(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +locate");
+    // The stage's two exchanges, the whole one again and a first halving are over: the search is under way.
+    board.wait_for_log(4);
+    std::this_thread::sleep_for(milliseconds(150));
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+    const RunResult run = program.wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, milliseconds(500));
+    EXPECT_EQ(run.status, 130);
+
+    Bytes flipped = data;
+    flipped[30000] ^= 1u;
+    const Pair reference = oracle_pair(data);
+    const Pair fpga = oracle_pair(flipped);
+    EXPECT_EQ(run.output, complete_run(reference, reference, fpga));
+    const std::string said = "sim_crc32: locating the FPGA stage's CRC32 was interrupted after ";
+    ASSERT_EQ(run.errors.rfind(said, 0), 0u) << run.errors;
+    const std::string verdict = "sim_crc32: interrupted by SIGINT while locating; " +
+                                mismatch_verdict("FPGA", fpga, reference).substr(std::string("sim_crc32: ").size());
+    ASSERT_GE(run.errors.size(), verdict.size());
+    EXPECT_EQ(run.errors.substr(run.errors.size() - verdict.size()), verdict) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors;
+    // How far it got: a range of prefixes that holds the first differing one, 30,001 bytes.
+    EXPECT_NE(run.errors.find(" exchanges; so far they agree after "), std::string::npos) << run.errors;
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The command line as the program's user gives it: the runtime's own options end the run cleanly, ours are read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/expected_output.h"
+#include "support/named_case.h"
+#include "support/scratch.h"
+#include "support/test_data.h"
+#include "verilated.h"
+
+namespace {
+
+// The runtime's own words for its version, as it names itself.
+std::string version_line() {
+    return std::string("  Version: ") + Verilated::productName() + " " + Verilated::productVersion() + "\n";
+}
+
+const char* const plusargs_help =
+    "sim_crc32 plusargs:\n"
+    "  +locate            where stages that must agree do not, find the first byte after which they part\n"
+    "                     (on standard error; the FPGA stage takes about 17 more exchanges)\n"
+    "  +trace             write a waveform of the model stage: the first 256 bytes of each computation\n"
+    "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
+    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n";
+
+struct EndingCase : NamedCase {
+    const char* arguments;
+    bool version_first;  // standard output starts with the runtime's version line
+    const char* output;  // the rest of standard output (for the help, our plusargs follow)
+    const char* errors;
+    int status;
+};
+
+std::vector<EndingCase> ending_cases() {
+    return {
+        {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
+        {{"version"}, " +verilator+V", true, "", "", 0},
+        {{"version_long"}, " other +verilator+version", true, "", "", 0},
+        {{"unknown_runtime_option"}, " +verilator+bogus", false, "",
+         "sim_crc32: bad runtime option: Unknown runtime argument: +verilator+bogus\n", 2},
+        {{"runtime_option_with_a_bad_value"}, " +verilator+seed+x", false, "",
+         "sim_crc32: bad runtime option: Argument '+verilator+seed+' must be an unsigned integer, greater than 0, "
+         "less than 2147483648\n",
+         2},
+        {{"trace_bytes_not_a_count"}, " +trace+bytes=12x", false, "",
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '12x'\n", 2},
+        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "", "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n",
+         2},
+        {{"trace_file_empty"}, " +trace+file=", false, "", "sim_crc32: +trace+file= takes the path of a file\n", 2},
+    };
+}
+
+class EndsBeforeAnyStage : public ::testing::TestWithParam<EndingCase> {};
+
+// No data file and no board: a stage that ran would say "Can't open in file" and end with 255.
+TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
+    const EndingCase& c = GetParam();
+    ScratchDir dir;
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
+                                                 c.arguments);
+    std::string output = c.version_first ? version_line() : "";
+    output += c.output;
+    if (std::string(c.name) == "help") output += plusargs_help;
+    EXPECT_EQ(run.output, output);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndsBeforeAnyStage, ::testing::ValuesIn(ending_cases()), case_name<EndingCase>);
+
+// A runtime option that lets the run go on leaves standard output as it always is; what the runtime says of
+// it goes to standard error, before the stages' causes.
+TEST(RuntimeOptionThatGoesOn, SpeaksOnStandardErrorOnly) {
+    ScratchDir dir;
+    const std::vector<uint8_t> data = random_bytes(51200, 31);
+    dir.write("rand10mb.bin", data);
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +verilator+debug +verilator+seed+7");
+    EXPECT_EQ(run.output, expected_run(data, "Can't open COM port\n", "Can't open COM port\n", 0));
+    EXPECT_EQ(run.errors.rfind("- Verilated::debug attempted, but compiled without VL_DEBUG, so messages suppressed.\n"
+                               "- Suggest remake using 'make ... CPPFLAGS=-DVL_DEBUG'\n"
+                               "sim_crc32: " + dir.file("board") + ": cannot open",
+                               0),
+              0u)
+        << run.errors;
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// +trace as its user runs it: a VCD of the model stage that a second reader parses, with the signals and times due.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/board_process.h"
+#include "support/expected_output.h"
+#include "support/named_case.h"
+#include "support/program_run.h"
+#include "support/scratch.h"
+#include "support/test_data.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// What a VCD file holds, read as a waveform viewer reads it: the signals by their full names, and for each
+// dump its time and the values of every signal then.
+struct Waveform {
+    std::vector<std::string> names;           // "TOP.clk", "TOP.crc32_sync8.shift", ...
+    std::map<std::string, std::string> code;  // name to identifier code
+    std::vector<uint64_t> times;
+    std::vector<std::map<std::string, uint64_t>> values;  // by code, after each dump
+    std::string timescale;
+};
+
+Waveform read_vcd(const std::string& path) {
+    std::ifstream in(path);
+    Waveform wave;
+    std::vector<std::string> scopes;
+    std::map<std::string, uint64_t> now;
+    std::string word;
+    while (in >> word) {
+        if (word == "$scope") {
+            std::string kind, name;
+            in >> kind >> name >> word;
+            scopes.push_back(name);
+        } else if (word == "$upscope") {
+            in >> word;
+            scopes.pop_back();
+        } else if (word == "$var") {
+            std::string kind, width, id, name;
+            in >> kind >> width >> id >> name;
+            while (in >> word && word != "$end") {
+            }
+            std::string full;
+            for (const std::string& s : scopes) full += s + ".";
+            wave.names.push_back(full + name);
+            wave.code[full + name] = id;
+        } else if (word == "$timescale") {
+            in >> wave.timescale >> word;
+        } else if (word[0] == '$') {
+            while (word != "$end" && in >> word) {
+            }
+        } else if (word[0] == '#') {
+            if (!wave.times.empty()) wave.values.push_back(now);
+            wave.times.push_back(std::stoull(word.substr(1)));
+        } else if (word[0] == 'b') {
+            std::string id;
+            in >> id;
+            now[id] = std::stoull(word.substr(1), nullptr, 2);
+        } else {
+            now[word.substr(1)] = static_cast<uint64_t>(word[0] - '0');
+        }
+    }
+    if (!wave.times.empty()) wave.values.push_back(now);
+    return wave;
+}
+
+uint64_t value_at(const Waveform& wave, size_t dump, const std::string& name) {
+    return wave.values.at(dump).at(wave.code.at(name));
+}
+
+long file_size(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<long>(status.st_size) : -1;
+}
+
+struct TraceCase : NamedCase {
+    const char* arguments;
+    const char* file;  // where the trace is, in the scratch directory
+    size_t bytes;      // traced bytes of each computation
+};
+
+class Trace : public ::testing::TestWithParam<TraceCase> {};
+
+// Each computation's load pulse and its first bytes, every evaluation at main_time: reset leaves it at 4, the
+// load takes 2 steps and each byte 18; the CRC-16's computation starts after the CRC-32's whole 51,200 bytes.
+TEST_P(Trace, RecordsEveryEvaluationOfTheFirstBytesAtTheModelsTime) {
+    const TraceCase& c = GetParam();
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 24);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
+                                                 c.arguments);
+    const Pair expected = oracle_pair(data);
+    EXPECT_EQ(run.output, complete_run(expected, expected, expected)) << "standard output as without +trace";
+    EXPECT_EQ(run.status, 0) << run.errors;
+
+    const std::string path = dir.file(c.file);
+    const Waveform wave = read_vcd(path);
+    EXPECT_EQ(wave.timescale, "1ns");
+    for (const char* name : {"TOP.rst", "TOP.clk", "TOP.poly", "TOP.init", "TOP.data", "TOP.valid", "TOP.load",
+                             "TOP.crc", "TOP.ready", "TOP.crc32_sync8.bit_count", "TOP.crc32_sync8.shift",
+                             "TOP.crc32_sync8.crc_reg", "TOP.crc32_sync8.busy"}) {
+        EXPECT_NE(std::find(wave.names.begin(), wave.names.end(), name), wave.names.end()) << name;
+    }
+    const size_t per_computation = 2 + 18 * c.bytes;
+    ASSERT_EQ(wave.times.size(), 2 * per_computation);
+    const uint64_t crc16_start = 4 + 2 + 18 * 51200;
+    for (size_t i = 0; i < per_computation; ++i) {
+        ASSERT_EQ(wave.times[i], 5 + i) << i;
+        ASSERT_EQ(wave.times[per_computation + i], crc16_start + 1 + i) << i;
+    }
+    // The clock as the driver gives it: low, then the rising edge, at every pulse.
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(value_at(wave, i, "TOP.clk"), i % 2) << i;
+    // After the last traced byte the register holds the CRC of the bytes traced.
+    const Bytes traced(data.begin(), data.begin() + static_cast<long>(c.bytes));
+    EXPECT_EQ(value_at(wave, per_computation - 1, "TOP.crc32_sync8.crc_reg"), oracle_pair(traced).crc32);
+    EXPECT_EQ(value_at(wave, 2 * per_computation - 1, "TOP.crc"), oracle_pair(traced).crc16);
+    EXPECT_EQ(value_at(wave, 0, "TOP.poly"), 0x04C11DB7u);
+    EXPECT_EQ(value_at(wave, per_computation, "TOP.poly"), 0x10210000u);
+
+    // A size bounded by the bytes traced: at most 1,200 bytes of file a byte, besides the declarations.
+    EXPECT_LT(file_size(path), static_cast<long>(2 * 1200 * c.bytes + 4096));
+    // GTKWave's own reader takes it.
+    const std::string fst = dir.file("model.fst");
+    EXPECT_EQ(system((std::string(VCD2FST_EXECUTABLE) + " '" + path + "' '" + fst + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_GT(file_size(fst), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Trace,
+    ::testing::Values(TraceCase{{"default"}, " +trace", "logs/model.vcd", 256},
+                      TraceCase{{"bytes_and_file"}, " +trace+bytes=40 +trace+file=waves/deep/first.vcd",
+                                "waves/deep/first.vcd", 40},
+                      TraceCase{{"many_bytes"}, " +trace+bytes=3000", "logs/model.vcd", 3000}),
+    case_name<TraceCase>);
+
+TEST(TraceWithoutPlusarg, WritesNothing) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 25));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(file_size(dir.file("logs")), -1);
+}
+
+// A trace that cannot be written ends the run before any stage: nothing is left half recorded.
+TEST(TraceToAPlaceThatCannotHoldIt, EndsBeforeAnyStage) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 26));
+    dir.write("logs", {'x'});
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +trace");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors.rfind("sim_crc32: cannot write the trace: logs: ", 0), 0u) << run.errors;
+    EXPECT_EQ(run.status, 2);
+}
+
+// With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.
+TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 27);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
+                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace+bytes=20");
+    EXPECT_EQ(run.status, 2) << run.errors;
+    const long first_a7 = std::find(data.begin(), data.end(), 0xA7) - data.begin();
+    ASSERT_GT(first_a7, 10);
+    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    // Two windows of 20 bytes (CRC32, CRC16), 18 evaluations a byte, no load pulse recorded.
+    ASSERT_EQ(wave.times.size(), 2u * 18u * 20u);
+    // The byte latched on the window's first latching edge is byte first_a7 - 10; the A7 comes 10 bytes on.
+    EXPECT_EQ(value_at(wave, 1, "TOP.crc32_sync8.shift"), data[static_cast<size_t>(first_a7 - 10)]);
+    EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), 0xA7u);
+    EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), 0xA6u) << "the planted fault, as latched";
+}
+
+}  // namespace

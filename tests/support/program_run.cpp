@@ -59,7 +59,10 @@ RunResult RunningProgram::wait() {
     }
     pid_ = -1;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        result.status = 128 + WTERMSIG(status);
+        result.signal = WTERMSIG(status);
+    }
     return result;
 }
 

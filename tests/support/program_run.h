@@ -10,6 +10,7 @@ struct RunResult {
     std::string output;  // standard output
     std::string errors;  // standard error
     int status;          // the exit status, or 128 + the signal that ended it
+    int signal = 0;      // the signal that ended it, 0 when it exited
 };
 
 // A shell command line started in a directory (the shell gives way to the command itself, so pid() is the

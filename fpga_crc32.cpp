@@ -67,9 +67,21 @@ bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
         fclose(in);
         return false;
     }
-    const char* failure = exchange(port, in, count, init, poly, result);
+    const unsigned stops = interruption_stops();
+    uint32_t answer = 0;
+    const char* failure = exchange(port, in, count, init, poly, &answer);
     // The cause is taken before closing, which may record causes of its own.
-    const std::string cause = com_last_error();
+    std::string cause = com_last_error();
+    if (interruption_stops() != stops) {
+        // The line was quiet for as long as the program was stopped, and a board takes a quiet line for a
+        // break: whatever it answered is not the CRC of the data, and not the board's fault.
+        const std::string stopped =
+            "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can "
+            "take the quiet line for a break, so its answer is not taken";
+        cause = failure == nullptr ? stopped : cause + "; " + stopped;
+        if (failure == nullptr) failure = "Can't read FPGA result";
+    }
+    if (failure == nullptr) *result = answer;
     com_close(port);
     fclose(in);
     if (failure != nullptr && !interruption_requested()) report_failure(failure, cause);

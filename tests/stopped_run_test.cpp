@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -28,6 +31,38 @@ constexpr size_t data_size = 51200;
 struct StopCase : NamedCase {
     int signal;  // what stops the program
 };
+
+const std::string stopped_cause =
+    "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can take the "
+    "quiet line for a break, so its answer is not taken";
+
+// Stops the program with signal, holds it stopped for longer than a virtual board's silence, and continues it.
+void stop_for_a_while(pid_t pid, int signal) {
+    ASSERT_EQ(kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::this_thread::sleep_for(milliseconds(400));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+}
+
+void expect_the_first_computation_failed(const RunResult& result, const std::vector<uint8_t>& bytes) {
+    EXPECT_EQ(result.output, expected_run(bytes, "Can't read FPGA result\n", "", 0));
+    EXPECT_EQ(result.errors,
+              "sim_crc32: " + stopped_cause + "\nsim_crc32: no FPGA CRC32: Can't read FPGA result (" + stopped_cause + ")\n");
+    EXPECT_EQ(result.status, 1);
+}
+
+// How many write calls a process has made: the program writes each data byte with one.
+long write_calls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value) {
+        if (name == "syscw:") return value;
+    }
+    return -1;
+}
 
 class StoppedInTheData : public ::testing::TestWithParam<StopCase> {};
 
@@ -51,26 +86,37 @@ TEST_P(StoppedInTheData, GivesNoResultAndACauseThatSaysSo) {
 
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY);
     ASSERT_EQ(line.read_master(header_size + 1000, milliseconds(5000)).size(), header_size + 1000);
-    ASSERT_EQ(kill(run.pid(), GetParam().signal), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(run.pid(), &status, WUNTRACED), run.pid());
-    ASSERT_TRUE(WIFSTOPPED(status));
-    std::this_thread::sleep_for(milliseconds(400));
-    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+    stop_for_a_while(run.pid(), GetParam().signal);
     ASSERT_EQ(line.read_master(data_size - 1000, milliseconds(5000)).size(), data_size - 1000);
     answer_after_the_break(line, reference.crc32);
     // The CRC-16 computation, undisturbed.
     ASSERT_EQ(line.read_master(header_size + data_size, milliseconds(5000)).size(), header_size + data_size);
     answer_after_the_break(line, reference.crc16);
-    const RunResult result = run.wait();
-
-    const std::string cause =
-        "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can take the "
-        "quiet line for a break, so its answer is not taken";
-    EXPECT_EQ(result.output, expected_run(bytes, "Can't read FPGA result\n", "", 0));
-    EXPECT_EQ(result.errors, "sim_crc32: " + cause + "\nsim_crc32: no FPGA CRC32: Can't read FPGA result (" + cause + ")\n");
-    EXPECT_EQ(result.status, 1);
+    expect_the_first_computation_failed(run.wait(), bytes);
     close(keeper);
+}
+
+// Against the gateware, which takes the pause for a break and answers for the bytes before it. At 104 clocks
+// per bit the board sets the pace, and the program's write calls say how far the data have come.
+TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = write_calls(run.pid())) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    stop_for_a_while(run.pid(), GetParam().signal);
+    const RunResult result = run.wait();
+    expect_the_first_computation_failed(result, bytes);
+    // The premise: the board ended a computation in the pause, so it logged three exchanges for two.
+    const std::string log = board.wait_for_log(3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoppedInTheData,

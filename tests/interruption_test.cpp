@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -102,6 +103,49 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{{"sigquit_in_the_closing_break"}, SIGQUIT, "SIGQUIT", Moment::in_the_closing_break,
                                     End::as_the_signal},
                       InterruptCase{{"sigterm_in_the_closing_break"}, SIGTERM, "SIGTERM", Moment::in_the_closing_break}),
+    case_name<InterruptCase>);
+
+// The same against the gateware on a virtual board at 104 clocks per bit, which sets the pace: the signal
+// comes once the program has written the header and 1000 data bytes.
+class InterruptedAgainstTheBoard : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
+    const InterruptCase& c = GetParam();
+    without_core_files();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 78);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const LineState before = line_state(watcher);
+
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    const RunResult result = run.wait();
+
+    EXPECT_EQ(result.status, 128 + c.signal);
+    EXPECT_EQ(result.signal, c.end == End::as_the_signal ? c.signal : 0) << "ended by a signal, or exited";
+    EXPECT_EQ(result.output, model_stage(oracle_pair(as_modelled(bytes))) + reference_stage(oracle_pair(as_sent(bytes))));
+    EXPECT_EQ(result.errors,
+              std::string("sim_crc32: interrupted by ") + c.signal_name + " in the FPGA stage; nothing compared\n");
+    EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    close(watcher);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedAgainstTheBoard,
+    ::testing::Values(InterruptCase{{"sigint"}, SIGINT, "SIGINT", Moment::in_the_data},
+                      InterruptCase{{"sigquit"}, SIGQUIT, "SIGQUIT", Moment::in_the_data, End::as_the_signal},
+                      InterruptCase{{"sigusr1"}, SIGUSR1, "SIGUSR1", Moment::in_the_data},
+                      InterruptCase{{"sigusr2"}, SIGUSR2, "SIGUSR2", Moment::in_the_data},
+                      InterruptCase{{"sigalrm"}, SIGALRM, "SIGALRM", Moment::in_the_data}),
     case_name<InterruptCase>);
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,16 +52,6 @@ void expect_the_first_computation_failed(const RunResult& result, const std::vec
     EXPECT_EQ(result.status, 1);
 }
 
-// How many write calls a process has made: the program writes each data byte with one.
-long write_calls(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string name;
-    long value = 0;
-    while (io >> name >> value) {
-        if (name == "syscw:") return value;
-    }
-    return -1;
-}
 
 class StoppedInTheData : public ::testing::TestWithParam<StopCase> {};
 
@@ -107,7 +96,7 @@ TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsP
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long calls = 0;
-    while ((calls = write_calls(run.pid())) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(1));
     }
     ASSERT_GE(calls, 1001) << "the program made no data writes";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
 
 RunningProgram::RunningProgram(const std::string& dir, const std::string& command) {
@@ -64,6 +65,16 @@ RunResult RunningProgram::wait() {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+long RunningProgram::write_calls() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value) {
+        if (name == "syscw:") return value;
+    }
+    return -1;
 }
 
 RunResult run_in(const std::string& dir, const std::string& command) { return RunningProgram(dir, command).wait(); }

@@ -23,6 +23,9 @@ class RunningProgram {
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     pid_t pid() const { return pid_; }
+    // How many write calls it has made so far (-1 once it is gone): the program writes each data byte to the
+    // line with a call of its own, so this says how far its data have come.
+    long write_calls() const;
     // Waits until it has ended and closed its output.
     RunResult wait();
 

@@ -201,7 +201,8 @@ int connect_to_first_answering(const std::vector<ServerAddress>& addresses, std:
         size_t waiting = 0;
         for (const Attempt& a : attempts) waiting += a.fd >= 0 ? 1 : 0;
         if (next < attempts.size() && (waiting == 0 || now >= next_start)) {
-            if (start(attempts[next++])) next_start = now + attempt_delay;
+            // One that fails at once hands over to the next at once.
+            next_start = start(attempts[next++]) ? now + attempt_delay : now;
             continue;
         }
         if (waiting == 0) break;  // every address has failed

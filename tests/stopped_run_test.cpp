@@ -35,13 +35,14 @@ const std::string stopped_cause =
     "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can take the "
     "quiet line for a break, so its answer is not taken";
 
-// Stops the program with signal, holds it stopped for longer than a virtual board's silence, and continues it.
-void stop_for_a_while(pid_t pid, int signal) {
+// Stops the program with signal, until hold returns, and continues it.
+template <class Hold>
+void stop_while(pid_t pid, int signal, Hold hold) {
     ASSERT_EQ(kill(pid, signal), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
     ASSERT_TRUE(WIFSTOPPED(status));
-    std::this_thread::sleep_for(milliseconds(400));
+    hold();
     ASSERT_EQ(kill(pid, SIGCONT), 0);
 }
 
@@ -73,9 +74,10 @@ TEST_P(StoppedInTheData, GivesNoResultAndACauseThatSaysSo) {
     ASSERT_GE(keeper, 0);
     const Pair reference = oracle_pair(as_sent(bytes));
 
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY);
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY, true);
     ASSERT_EQ(line.read_master(header_size + 1000, milliseconds(5000)).size(), header_size + 1000);
-    stop_for_a_while(run.pid(), GetParam().signal);
+    // Longer than a virtual board's silence, which stands for a break.
+    stop_while(run.pid(), GetParam().signal, [] { std::this_thread::sleep_for(milliseconds(400)); });
     ASSERT_EQ(line.read_master(data_size - 1000, milliseconds(5000)).size(), data_size - 1000);
     answer_after_the_break(line, reference.crc32);
     // The CRC-16 computation, undisturbed.
@@ -92,7 +94,7 @@ TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsP
     const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
     dir.write("rand10mb.bin", bytes);
     BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY, true);
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long calls = 0;
@@ -100,11 +102,15 @@ TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsP
         std::this_thread::sleep_for(milliseconds(1));
     }
     ASSERT_GE(calls, 1001) << "the program made no data writes";
-    stop_for_a_while(run.pid(), GetParam().signal);
+    // Stopped until the board, having taken in what was on the line, took the pause for a break and
+    // answered for the bytes before it, whatever time that takes.
+    std::string log;
+    stop_while(run.pid(), GetParam().signal, [&] { log = board.wait_for_log(1); });
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "no early end of the computation: " << log;
     const RunResult result = run.wait();
     expect_the_first_computation_failed(result, bytes);
-    // The premise: the board ended a computation in the pause, so it logged three exchanges for two.
-    const std::string log = board.wait_for_log(3);
+    // Three exchanges for two: the pause split the first.
+    log = board.wait_for_log(3);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
 

@@ -11,13 +11,14 @@
 #include <fstream>
 #include <stdexcept>
 
-RunningProgram::RunningProgram(const std::string& dir, const std::string& command) {
+RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group) {
     int output[2], errors[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string line = "exec " + command;
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        if (own_group) setpgid(0, 0);
         if (chdir(dir.c_str()) != 0 || dup2(output[1], 1) < 0 || dup2(errors[1], 2) < 0) _exit(127);
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -17,7 +17,9 @@ struct RunResult {
 // program's), whose output and errors are collected until it ends.
 class RunningProgram {
   public:
-    RunningProgram(const std::string& dir, const std::string& command);
+    // In a process group of its own (own_group), SIGTSTP stops it whatever group the test runs in: a test
+    // started from a parent that has gone is in an orphaned group, where the kernel drops SIGTSTP.
+    RunningProgram(const std::string& dir, const std::string& command, bool own_group = false);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

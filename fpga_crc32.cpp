@@ -94,6 +94,28 @@ Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t ini
     return {};
 }
 
+// The exchange, failed when the program was stopped during it: the line was quiet for as long as the program
+// was stopped, and a board takes a quiet line for a break, so whatever it answered is not the CRC of the data,
+// and not the board's fault.
+Failure exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
+                           uint32_t* result, bool shown) {
+    const unsigned stops = interruption_stops();
+    uint32_t answer = 0;
+    Failure failed = exchange(port, data, init, poly, &answer, shown);
+    if (interruption_stops() != stops) {
+        const std::string stopped =
+            "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can "
+            "take the quiet line for a break, so its answer is not taken";
+        if (failed.line == nullptr) {
+            failed = {"Can't read FPGA result", stopped};
+        } else {
+            failed.cause += "; " + stopped;
+        }
+    }
+    if (failed.line == nullptr) *result = answer;
+    return failed;
+}
+
 }  // namespace
 
 bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
@@ -108,7 +130,7 @@ bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, ui
         return false;
     }
     // The cause is taken before closing, which may record causes of its own.
-    const Failure failed = exchange(port, data, init, poly, result, true);
+    const Failure failed = exchange_unstopped(port, data, init, poly, result, true);
     com_close(port);
     if (failed.line != nullptr && !interruption_requested()) report_failure(failed.line, failed.cause);
     return failed.line == nullptr;
@@ -126,7 +148,7 @@ bool fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly
         *failure = std::string("Can't open COM port (") + com_last_error() + ")";
         return false;
     }
-    const Failure failed = exchange(port, data, init, poly, result, false);
+    const Failure failed = exchange_unstopped(port, data, init, poly, result, false);
     com_close(port);
     if (failed.line != nullptr) *failure = std::string(failed.line) + " (" + failed.cause + ")";
     return failed.line == nullptr;

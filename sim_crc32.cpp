@@ -1,6 +1,5 @@
 // Test bench entry point: resets the engine model, then computes the CRCs of the data file three ways.
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,19 +44,13 @@ int finish(int status, const std::string& verdict) {
     return status;
 }
 
-std::string signal_name(int number) {
-    switch (number) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case 1: return "SIGHUP";
-        default: return "signal " + std::to_string(number);
-    }
-}
-
-// A run stopped from outside ends as a shell reports a signal: 128 + its number.
+// A run stopped from outside ends as a shell reports a signal: 128 + its number, or by the signal itself
+// where its default would also have dumped core. Every port is closed by now.
 int finish_interrupted(const char* stage) {
-    const int number = interruption_signal();
-    return finish(128 + number, "interrupted by " + signal_name(number) + " in the " + stage + " stage; nothing compared");
+    const int status = finish(128 + interruption_signal(), "interrupted by " + interruption_signal_name() + " in the " +
+                                                               stage + " stage; nothing compared");
+    interruption_end_as_signal();
+    return status;
 }
 
 // Interrupted while searching where stages part: every stage was compared, and the verdict says how.

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
+#include <cstring>
+#include <string>
 
 #include "interruption.h"
 #include "posix_wait.h"
@@ -14,6 +15,7 @@
 namespace {
 
 volatile sig_atomic_t requested_signal = 0;
+volatile sig_atomic_t stops = 0;
 // Written once by the handler and never read, so that a poll on its other end wakes for good.
 int wake_pipe[2] = {-1, -1};
 
@@ -28,6 +30,35 @@ void note_signal(int number) {
     errno = saved;
 }
 
+void note_continue(int) { stops = stops + 1; }
+
+// Signals that would end the process and that a handler can take, leaving the program able to go on. The
+// faults of the program itself are not among them: after returning from one, the faulting instruction
+// would run again for ever.
+bool ends_the_process(int number) {
+    switch (number) {
+        case SIGHUP: case SIGINT: case SIGQUIT: case SIGTRAP: case SIGABRT: case SIGUSR1: case SIGUSR2:
+        case SIGALRM: case SIGTERM: case SIGVTALRM: case SIGPROF: case SIGXCPU: case SIGXFSZ: case SIGSYS:
+        case SIGIO:
+#ifdef SIGSTKFLT
+        case SIGSTKFLT:
+#endif
+#ifdef SIGPWR
+        case SIGPWR:
+#endif
+            return true;
+        default: return number >= SIGRTMIN && number <= SIGRTMAX;
+    }
+}
+
+// Those whose default also dumps core.
+bool dumps_core(int number) {
+    switch (number) {
+        case SIGQUIT: case SIGTRAP: case SIGABRT: case SIGXCPU: case SIGXFSZ: case SIGSYS: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void interruption_watch() {
@@ -38,12 +69,44 @@ void interruption_watch() {
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    for (int number = 1; number < NSIG; ++number) {
+        if (ends_the_process(number)) sigaction(number, &action, nullptr);
+    }
+    // A closed standard output (`sim_crc32 | head -1`) then fails its writes with EPIPE, and the run ends
+    // with its verdict on standard error instead of vanishing in the middle of an exchange.
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction on_continue {};
+    on_continue.sa_handler = note_continue;
+    on_continue.sa_flags = SA_RESTART;
+    sigemptyset(&on_continue.sa_mask);
+    sigaction(SIGCONT, &on_continue, nullptr);
 }
 
 bool interruption_requested() { return requested_signal != 0; }
 
 int interruption_signal() { return requested_signal; }
+
+std::string interruption_signal_name() {
+    const int number = requested_signal;
+    if (number == SIGRTMIN) return "SIGRTMIN";
+    if (number > SIGRTMIN && number <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(number - SIGRTMIN);
+    const char* name = sigabbrev_np(number);
+    if (name == nullptr) return "signal " + std::to_string(number);
+    return std::string("SIG") + name;
+}
+
+void interruption_end_as_signal() {
+    const int number = requested_signal;
+    if (!dumps_core(number)) return;
+    signal(number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+}
+
+unsigned interruption_stops() { return static_cast<unsigned>(stops); }
 
 int interruption_descriptor() { return wake_pipe[0]; }
 

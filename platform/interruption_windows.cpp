@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <csignal>
+#include <string>
 
 #include "interruption.h"
 
@@ -38,6 +39,14 @@ void interruption_watch() {
 bool interruption_requested() { return requested_signal != 0; }
 
 int interruption_signal() { return static_cast<int>(requested_signal); }
+
+std::string interruption_signal_name() { return interruption_signal() == SIGINT ? "SIGINT" : "SIGHUP"; }
+
+// Every console event ends the run as a signal without a core dump would.
+void interruption_end_as_signal() {}
+
+// A console program is never stopped and continued behind its back.
+unsigned interruption_stops() { return 0; }
 
 bool interruptible_pause(std::chrono::milliseconds duration) {
     if (interruption_requested()) return false;

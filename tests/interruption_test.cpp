@@ -1,8 +1,10 @@
-// A run stopped by a signal: it ends at once with 128 + the signal, keeps what it printed, and frees the line.
+// A run stopped by a signal: it ends at once with 128 + the signal (or by the signal itself, for one that dumps
+// core), keeps what it printed, and frees the line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -23,17 +26,30 @@ using std::chrono::milliseconds;
 // Where in the first FPGA exchange the signal comes.
 enum class Moment { in_the_data, in_the_closing_break };
 
+// How the program ends after its close.
+enum class End { exits, as_the_signal };
+
 struct InterruptCase : NamedCase {
     int signal;
     const char* signal_name;
     Moment moment;
+    End end = End::exits;
 };
+
+// No core file in the scratch directory from the signals that dump one.
+void without_core_files() {
+    rlimit none{0, 0};
+    getrlimit(RLIMIT_CORE, &none);
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+}
 
 class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
 
 // The test is the board: it reads what the program sends and holds the line still when the signal is due.
 TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) {
     const InterruptCase& c = GetParam();
+    without_core_files();
     ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 77);
     dir.write("rand10mb.bin", bytes);
@@ -58,6 +74,7 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
 
     EXPECT_LT(took, milliseconds(500));
     EXPECT_EQ(result.status, 128 + c.signal);
+    EXPECT_EQ(result.signal, c.end == End::as_the_signal ? c.signal : 0) << "ended by a signal, or exited";
     const Pair model = oracle_pair(as_modelled(bytes));
     EXPECT_EQ(result.output, model_stage(model) + reference_stage(oracle_pair(as_sent(bytes))));
     EXPECT_EQ(result.errors,
@@ -71,7 +88,64 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterruptCase{{"sigint_in_the_data"}, SIGINT, "SIGINT", Moment::in_the_data},
                       InterruptCase{{"sigterm_in_the_data"}, SIGTERM, "SIGTERM", Moment::in_the_data},
                       InterruptCase{{"sighup_in_the_data"}, SIGHUP, "SIGHUP", Moment::in_the_data},
+                      // Ctrl-\ still ends the process as SIGQUIT does, after the close.
+                      InterruptCase{{"sigquit_in_the_data"}, SIGQUIT, "SIGQUIT", Moment::in_the_data, End::as_the_signal},
+                      InterruptCase{{"sigusr1_in_the_data"}, SIGUSR1, "SIGUSR1", Moment::in_the_data},
+                      InterruptCase{{"sigusr2_in_the_data"}, SIGUSR2, "SIGUSR2", Moment::in_the_data},
+                      InterruptCase{{"sigalrm_in_the_data"}, SIGALRM, "SIGALRM", Moment::in_the_data},
+                      InterruptCase{{"sigvtalrm_in_the_data"}, SIGVTALRM, "SIGVTALRM", Moment::in_the_data},
+                      InterruptCase{{"sigprof_in_the_data"}, SIGPROF, "SIGPROF", Moment::in_the_data},
+                      InterruptCase{{"sigpoll_in_the_data"}, SIGPOLL, "SIGPOLL", Moment::in_the_data},
+                      InterruptCase{{"sigpwr_in_the_data"}, SIGPWR, "SIGPWR", Moment::in_the_data},
+                      InterruptCase{{"sigrtmin_in_the_data"}, SIGRTMIN, "SIGRTMIN", Moment::in_the_data},
+                      InterruptCase{{"sigxcpu_in_the_data"}, SIGXCPU, "SIGXCPU", Moment::in_the_data, End::as_the_signal},
+                      InterruptCase{{"sigabrt_in_the_data"}, SIGABRT, "SIGABRT", Moment::in_the_data, End::as_the_signal},
+                      InterruptCase{{"sigquit_in_the_closing_break"}, SIGQUIT, "SIGQUIT", Moment::in_the_closing_break,
+                                    End::as_the_signal},
                       InterruptCase{{"sigterm_in_the_closing_break"}, SIGTERM, "SIGTERM", Moment::in_the_closing_break}),
+    case_name<InterruptCase>);
+
+// The same against the gateware on a virtual board at 104 clocks per bit, which sets the pace: the signal
+// comes once the program has written the header and 1000 data bytes.
+class InterruptedAgainstTheBoard : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
+    const InterruptCase& c = GetParam();
+    without_core_files();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 78);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const LineState before = line_state(watcher);
+
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    const RunResult result = run.wait();
+
+    EXPECT_EQ(result.status, 128 + c.signal);
+    EXPECT_EQ(result.signal, c.end == End::as_the_signal ? c.signal : 0) << "ended by a signal, or exited";
+    EXPECT_EQ(result.output, model_stage(oracle_pair(as_modelled(bytes))) + reference_stage(oracle_pair(as_sent(bytes))));
+    EXPECT_EQ(result.errors,
+              std::string("sim_crc32: interrupted by ") + c.signal_name + " in the FPGA stage; nothing compared\n");
+    EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    close(watcher);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedAgainstTheBoard,
+    ::testing::Values(InterruptCase{{"sigint"}, SIGINT, "SIGINT", Moment::in_the_data},
+                      InterruptCase{{"sigquit"}, SIGQUIT, "SIGQUIT", Moment::in_the_data, End::as_the_signal},
+                      InterruptCase{{"sigusr1"}, SIGUSR1, "SIGUSR1", Moment::in_the_data},
+                      InterruptCase{{"sigusr2"}, SIGUSR2, "SIGUSR2", Moment::in_the_data},
+                      InterruptCase{{"sigalrm"}, SIGALRM, "SIGALRM", Moment::in_the_data}),
     case_name<InterruptCase>);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The network line against a scripted RFC 2217 server, for what ser2net never does: suspending the data,
-// flooding the client with notices, leaving commands unanswered; and interruptions of every wait.
+// flooding the client with notices, leaving commands unanswered, setting other values than those asked for;
+// the bytes of the commands as the server sees them; and interruptions of every wait.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -43,6 +44,10 @@ struct Script {
     bool reply = true;                 // replies to every command with its value
     bool suspend_after_setup = false;  // FLOWCONTROL-SUSPEND once the line is set up
     bool flood_after_setup = false;    // NOTIFY-MODEMSTATE without end once the line is set up
+    // A command (its code and value) that the server replies to with another value, as a server does that
+    // cannot set what was asked.
+    std::vector<uint8_t> otherwise_to;
+    std::vector<uint8_t> otherwise;
 };
 
 // A server on a loopback port that takes one client, splits what the client sends into data and commands, and
@@ -106,8 +111,10 @@ class ScriptedServer {
                     const bool command = take(chunk[i]);
                     if (command) note(command_);
                     if (command && script_.reply) {
+                        const bool otherwise = !script_.otherwise_to.empty() && command_ == script_.otherwise_to;
                         send_bytes(client, std::vector<uint8_t>{0xFF, 0xFA, 44, uint8_t(command_[0] + 100)});
-                        send_bytes(client, std::vector<uint8_t>(command_.begin() + 1, command_.end()));
+                        send_bytes(client, otherwise ? script_.otherwise
+                                                     : std::vector<uint8_t>(command_.begin() + 1, command_.end()));
                         send_bytes(client, {0xFF, 0xF0});
                     }
                     // DTR on is the last of the line's settings.
@@ -266,6 +273,58 @@ TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
 }
+
+// The line's settings as the server sees them: 115200 baud most significant byte first (00 01 C2 00), 8 data
+// bits, no parity, one stop bit, hardware flow control, DTR on.
+TEST(ScriptedServer, SeesTheLineSettingsInTheWireFormat) {
+    ScriptedServer server(Script{});
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    const com_handle line = com_open("COM1", fpga_baud);
+    ASSERT_NE(line, nullptr) << com_last_error();
+    const std::vector<std::vector<uint8_t>> expected{{1, 0x00, 0x01, 0xC2, 0x00}, {2, 8}, {3, 1}, {4, 1}, {5, 3}, {5, 8}};
+    const auto deadline = steady::now() + milliseconds(2000);
+    while (server.commands().size() < expected.size() && steady::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_TRUE(server.commands() == expected) << server.commands().size() << " commands, or other bytes";
+    EXPECT_TRUE(com_close(line));
+}
+
+// A server that sets another value than the one asked for fails the open, naming both.
+struct OtherValueCase : NamedCase {
+    std::vector<uint8_t> command;  // code and value as the client sends it
+    std::vector<uint8_t> reply;    // the value the server replies
+    const char* cause;
+};
+
+class OtherValue : public ::testing::TestWithParam<OtherValueCase> {};
+
+TEST_P(OtherValue, FailsTheOpenWithWhatWasAskedAndWhatTheServerSet) {
+    Script script;
+    script.otherwise_to = GetParam().command;
+    script.otherwise = GetParam().reply;
+    ScriptedServer server(script);
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    EXPECT_EQ(com_open("COM1", fpga_baud), nullptr);
+    EXPECT_EQ(std::string(com_last_error()), server.address() + ": " + GetParam().cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherValue,
+    ::testing::Values(
+        OtherValueCase{{"slower_line"}, {1, 0x00, 0x01, 0xC2, 0x00}, {0x00, 0x00, 0x01, 0x2C},
+                       "SET-BAUDRATE: asked for 115200 baud, the server set 300 baud"},
+        // The bytes asked for, the other way round: a server that takes them as they come.
+        OtherValueCase{{"speed_read_least_significant_byte_first"}, {1, 0x00, 0x01, 0xC2, 0x00}, {0x00, 0xC2, 0x01, 0x00},
+                       "SET-BAUDRATE: asked for 115200 baud, the server set 12714240 baud"},
+        OtherValueCase{{"five_data_bits"}, {2, 8}, {5}, "SET-DATASIZE: asked for 8 data bits, the server set 5 data bits"},
+        OtherValueCase{{"even_parity"}, {3, 1}, {3}, "SET-PARITY: asked for no parity, the server set even parity"},
+        OtherValueCase{{"two_stop_bits"}, {4, 1}, {2}, "SET-STOPSIZE: asked for 1 stop bit, the server set 2 stop bits"},
+        OtherValueCase{{"no_flow_control"}, {5, 3}, {1},
+                       "SET-CONTROL: asked for hardware flow control, the server set no flow control"},
+        OtherValueCase{{"software_flow_control"}, {5, 3}, {2},
+                       "SET-CONTROL: asked for hardware flow control, the server set XON/XOFF flow control"}),
+    case_name<OtherValueCase>);
 
 // Each wait of the network line, ended by SIGINT after 300 ms. It runs in a child process, as an interruption
 // stays requested for the rest of a process's life.

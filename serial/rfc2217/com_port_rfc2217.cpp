@@ -45,6 +45,31 @@ const char* command_name(uint8_t command) {
     }
 }
 
+// A setting's value in words: what was asked for, or what a server says it set.
+std::string setting_text(uint8_t command, uint32_t value) {
+    const std::string number = std::to_string(value);
+    switch (command) {
+        case rfc2217::set_baudrate: return number + " baud";
+        case rfc2217::set_datasize: return number + " data bits";
+        case rfc2217::set_parity: {
+            static const char* const names[] = {"no", "odd", "even", "mark", "space"};
+            if (value >= 1 && value <= 5) return std::string(names[value - 1]) + " parity";
+            return "parity " + number;
+        }
+        case rfc2217::set_stopsize:
+            if (value == 1) return "1 stop bit";
+            if (value == 2) return "2 stop bits";
+            if (value == 3) return "1.5 stop bits";
+            return "stop size " + number;
+        case rfc2217::set_control:
+            if (value == 1) return "no flow control";
+            if (value == 2) return "XON/XOFF flow control";
+            if (value == rfc2217::control_hardware_flow) return "hardware flow control";
+            return "control " + number;
+        default: return number;
+    }
+}
+
 std::string within(milliseconds timeout) { return "within " + std::to_string(timeout.count()) + " ms"; }
 
 // A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
@@ -77,11 +102,11 @@ class NetworkPort final : public com_port {
         const uint32_t rate = static_cast<uint32_t>(baud);
         const uint8_t speed[4] = {static_cast<uint8_t>(rate >> 24), static_cast<uint8_t>(rate >> 16),
                                   static_cast<uint8_t>(rate >> 8), static_cast<uint8_t>(rate)};
-        return command_or_fail_open(rfc2217::set_baudrate, speed, sizeof speed) &&
-               command_or_fail_open(rfc2217::set_datasize, {8}) &&
-               command_or_fail_open(rfc2217::set_parity, {rfc2217::parity_none}) &&
-               command_or_fail_open(rfc2217::set_stopsize, {rfc2217::stopsize_one}) &&
-               command_or_fail_open(rfc2217::set_control, {rfc2217::control_hardware_flow}) &&
+        return command_or_fail_open(rfc2217::set_baudrate, speed, sizeof speed, rate) &&
+               command_or_fail_open(rfc2217::set_datasize, 8) &&
+               command_or_fail_open(rfc2217::set_parity, rfc2217::parity_none) &&
+               command_or_fail_open(rfc2217::set_stopsize, rfc2217::stopsize_one) &&
+               command_or_fail_open(rfc2217::set_control, rfc2217::control_hardware_flow) &&
                // A server whose line has no modem lines (ser2net on a pseudo-terminal) never answers this one.
                send_command(rfc2217::set_control, {rfc2217::control_dtr_on}, false) == Pump::done;
     }
@@ -261,13 +286,18 @@ class NetworkPort final : public com_port {
         return replied == Pump::done;
     }
 
-    bool command_or_fail_open(uint8_t code, const uint8_t* value, size_t size) {
+    // A setting of the line, asked as value and meaning asked, which the server's reply must confirm: RFC 2217
+    // has it reply with the value now in force, and a line at another speed or format would give wrong
+    // results or time-outs with no hint.
+    bool command_or_fail_open(uint8_t code, const uint8_t* value, size_t size, uint32_t asked) {
         const Pump replied = send_command(code, value, size, true);
-        return replied == Pump::done || fail_open(reply_failure(code, replied));
+        if (replied != Pump::done) return fail_open(reply_failure(code, replied));
+        const uint32_t set = receiver_.last_reply_value(code);
+        if (set == asked) return true;
+        return fail_open(std::string(command_name(code)) + ": asked for " + setting_text(code, asked) +
+                         ", the server set " + setting_text(code, set));
     }
-    bool command_or_fail_open(uint8_t code, std::initializer_list<uint8_t> value) {
-        return command_or_fail_open(code, value.begin(), value.size());
-    }
+    bool command_or_fail_open(uint8_t code, uint8_t value) { return command_or_fail_open(code, &value, 1, value); }
 
     std::string reply_failure(uint8_t code, Pump how) const {
         if (how == Pump::timed_out) return std::string("no reply to ") + command_name(code) + " " + within(line_timeout);

@@ -8,15 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
 
-RunningProgram::RunningProgram(const std::string& dir, const std::string& command) {
+RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group) {
     int output[2], errors[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string line = "exec " + command;
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        if (own_group) setpgid(0, 0);
         if (chdir(dir.c_str()) != 0 || dup2(output[1], 1) < 0 || dup2(errors[1], 2) < 0) _exit(127);
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -59,8 +61,21 @@ RunResult RunningProgram::wait() {
     }
     pid_ = -1;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        result.status = 128 + WTERMSIG(status);
+        result.signal = WTERMSIG(status);
+    }
     return result;
+}
+
+long RunningProgram::write_calls() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value) {
+        if (name == "syscw:") return value;
+    }
+    return -1;
 }
 
 RunResult run_in(const std::string& dir, const std::string& command) { return RunningProgram(dir, command).wait(); }

@@ -10,18 +10,24 @@ struct RunResult {
     std::string output;  // standard output
     std::string errors;  // standard error
     int status;          // the exit status, or 128 + the signal that ended it
+    int signal = 0;      // the signal that ended it, 0 when it exited
 };
 
 // A shell command line started in a directory (the shell gives way to the command itself, so pid() is the
 // program's), whose output and errors are collected until it ends.
 class RunningProgram {
   public:
-    RunningProgram(const std::string& dir, const std::string& command);
+    // In a process group of its own (own_group), SIGTSTP stops it whatever group the test runs in: a test
+    // started from a parent that has gone is in an orphaned group, where the kernel drops SIGTSTP.
+    RunningProgram(const std::string& dir, const std::string& command, bool own_group = false);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     pid_t pid() const { return pid_; }
+    // How many write calls it has made so far (-1 once it is gone): the program writes each data byte to the
+    // line with a call of its own, so this says how far its data have come.
+    long write_calls() const;
     // Waits until it has ended and closed its output.
     RunResult wait();
 

@@ -1,0 +1,160 @@
+// A run whose standard output is a pipe that its reader closes (`sim_crc32 | head -1`): a write error, not a death.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/board_process.h"
+#include "support/expected_output.h"
+#include "support/named_case.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+#include "support/test_data.h"
+
+namespace {
+
+// When the reader of standard output goes away.
+enum class Reader { gone_before_the_run, gone_after_the_first_line };
+
+struct ClosedPipeCase : NamedCase {
+    const char* board;  // the virtual board's fault mode
+    Reader reader;
+    const char* failure;  // each FPGA computation's failure line, "" when it succeeds
+    const char* errors;   // standard error, with {dir}, {crc32}, {crc16} and {ms} as in the program's tests
+    int status;
+};
+
+struct PipedRun {
+    std::string output;  // what the reader read before it went
+    std::string errors;
+    int status = -1;
+    int signal = 0;
+};
+
+// Runs the program in dir with standard output into a pipe and standard error collected. The program starts
+// with SIGPIPE at its default, as from a shell, whatever this test process has.
+PipedRun run_into_closing_pipe(const std::string& dir, const std::string& port, Reader reader) {
+    int output[2], errors[2];
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(dir.c_str()) != 0 || dup2(output[1], 1) < 0 || dup2(errors[1], 2) < 0) _exit(127);
+        setenv("SIM_CRC32_PORT", port.c_str(), 1);
+        execl(SIM_CRC32_BINARY, SIM_CRC32_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    close(errors[1]);
+    PipedRun run;
+    if (reader == Reader::gone_before_the_run) {
+        close(output[0]);
+    } else {
+        char byte;
+        while (run.output.find('\n') == std::string::npos && read(output[0], &byte, 1) == 1) run.output += byte;
+        close(output[0]);
+    }
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(errors[0], chunk, sizeof chunk);
+        if (n > 0) {
+            run.errors.append(chunk, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(errors[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        run.status = 128 + WTERMSIG(status);
+        run.signal = WTERMSIG(status);
+    }
+    return run;
+}
+
+std::string replaced(std::string text, const std::string& name, const std::string& value) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+        text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+std::string hex(const char* format, uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// "in 2001 ms" becomes "in {ms} ms".
+std::string with_times_hidden(std::string text) {
+    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
+        const size_t digits = text.find_first_not_of("0123456789", at + 3);
+        if (digits != std::string::npos && digits > at + 3 && text.compare(digits, 3, " ms") == 0) {
+            text.replace(at + 3, digits - at - 3, "{ms}");
+        }
+    }
+    return text;
+}
+
+class ClosedPipe : public ::testing::TestWithParam<ClosedPipeCase> {};
+
+TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItWas) {
+    const ClosedPipeCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 31);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.board});
+    const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const LineState before = line_state(watcher);
+
+    const PipedRun run = run_into_closing_pipe(dir.path(), dir.file("board"), c.reader);
+
+    const std::string expected_output = expected_run(bytes, c.failure, c.failure, 0);
+    EXPECT_EQ(expected_output.compare(0, run.output.size(), run.output), 0) << run.output;
+    const Pair reference = oracle_pair(as_sent(bytes));
+    std::string errors = replaced(c.errors, "{dir}", dir.path());
+    errors = replaced(errors, "{crc32}", hex("%08X", reference.crc32));
+    errors = replaced(errors, "{crc16}", hex("%04X", reference.crc16 >> 16));
+    EXPECT_EQ(with_times_hidden(run.errors), errors);
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    close(watcher);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedPipe,
+    ::testing::Values(
+        // A run that went well ends with the status of output that could not be written.
+        ClosedPipeCase{{"reader_gone_before_a_good_run"}, "none", Reader::gone_before_the_run, "",
+                       "sim_crc32: cannot write standard output: Broken pipe\n"
+                       "sim_crc32: all three stages agree: CRC32 = {crc32}, CRC16 = {crc16}\n",
+                       3},
+        // `| head -1` against a mute board: the first failure's flush gives the reader its line; the second
+        // cause and the verdict still come, and the run keeps its own status.
+        ClosedPipeCase{{"reader_gone_after_the_first_line"}, "mute", Reader::gone_after_the_first_line,
+                       "Can't read FPGA result\n",
+                       "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+                       "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+                       "sim_crc32: cannot write standard output: Broken pipe\n"
+                       "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in "
+                       "{ms} ms); no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in "
+                       "{ms} ms)\n",
+                       1}),
+    case_name<ClosedPipeCase>);
+
+}  // namespace

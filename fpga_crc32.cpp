@@ -1,6 +1,7 @@
 // FPGA CRC exchange: break, header, data, purge, break, then the board's 4-byte result.
 #include "fpga_crc32.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -26,12 +27,11 @@ std::string computation_name(uint32_t poly) {
 }
 
 // Sends the header and the data. False as soon as a write does not go through.
-bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly) {
+bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, Progress& progress) {
     const WireHeader header = wire_header(poly, init);
     if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
         return false;
     }
-    Progress progress(computation_name(poly), count);
     for (int n = 0; n < count; ++n) {
         // Past the end of the file fgetc gives -1, whose low byte FF goes out.
         const unsigned char byte = static_cast<unsigned char>(fgetc(in) & 0xFF);
@@ -43,12 +43,18 @@ bool send_computation(com_handle port, FILE* in, int count, uint32_t init, uint3
 
 // Runs the exchange on an open port. Returns the failure line, or null with *result written.
 const char* exchange(com_handle port, FILE* in, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    if (!com_send_break(port) || !send_computation(port, in, count, init, poly)) return "Can't write COM port";
+    Progress progress(computation_name(poly), count);
+    if (!com_send_break(port)) return "Can't write COM port";
+    progress.sending_data();
+    if (!send_computation(port, in, count, init, poly, progress)) return "Can't write COM port";
     // Whatever the board sent while it received is not the result.
     com_clear_receive_buffer(port);
+    progress.sending_closing_break();
     if (!com_send_break(port)) return "Can't write COM port";
+    progress.waiting_for_result(std::chrono::milliseconds(com_timeout_ms));
     uint8_t answer[wire_result_size];
     if (com_read(port, answer, sizeof answer) != static_cast<int>(sizeof answer)) return "Can't read FPGA result";
+    progress.finished();
     *result = get_big_endian(answer);
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "failure_report.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "next_step.h"
 #include "sim_crc32.h"
 #include "verdict.h"
 
@@ -59,7 +60,10 @@ int finish_interrupted(const char* stage) {
 
 int finish_without_data_file() {
     puts("Can't open in file");
-    return finish(status_no_data_file, std::string("no data file to compute with: ") + data_file_error());
+    // What to do comes first, so that the verdict stays the last line.
+    const std::string cause = data_file_error();
+    print_next_step(cause);
+    return finish(status_no_data_file, "no data file to compute with: " + cause);
 }
 
 }  // namespace

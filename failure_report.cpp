@@ -1,8 +1,8 @@
 // Failures of computations: the line on standard output, the cause on standard error once, both kept.
 #include "failure_report.h"
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 
 #include "next_step.h"
 
@@ -12,9 +12,14 @@ std::string last;
 std::string last_cause_shown;
 
 // A cause as it is compared with the one before: the time a wait took varies by a millisecond or two.
-std::string without_times(const std::string& cause) {
-    static const std::regex time_taken(" in [0-9]+ ms");
-    return std::regex_replace(cause, time_taken, " in ms");
+// "received 0 of 4 bytes in 2001 ms" becomes "received 0 of 4 bytes in  ms".
+std::string without_times(std::string cause) {
+    for (size_t at = cause.find(" in "); at != std::string::npos; at = cause.find(" in ", at + 1)) {
+        size_t end = at + 4;
+        while (end < cause.size() && isdigit(static_cast<unsigned char>(cause[end]))) ++end;
+        if (end > at + 4 && cause.compare(end, 3, " ms") == 0) cause.erase(at + 4, end - (at + 4));
+    }
+    return cause;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -75,18 +75,47 @@ TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::str
 // The steps of one computation's progress line, in the order they come.
 enum class Step { opening_break, data, closing_break, waiting, finished };
 
+// What follows "FPGA CRC32: " or "FPGA CRC16: ": '#' stands for a count of bytes as "23,552", '%' for a
+// figure with one decimal as "11.5".
 struct StepPattern {
     Step step;
-    const char* pattern;  // after "FPGA CRC32: " or "FPGA CRC16: "
+    const char* pattern;
 };
 
 const StepPattern step_patterns[] = {
     {Step::opening_break, "sending the opening break"},
-    {Step::data, "([0-9,]+) of 51,200 bytes sent(, [0-9]+\\.[0-9] KB/s, [0-9]+\\.[0-9] s left)?"},
+    {Step::data, "# of 51,200 bytes sent, % KB/s, % s left"},
+    {Step::data, "# of 51,200 bytes sent"},  // before a rate can be told
     {Step::closing_break, "sending the closing break"},
-    {Step::waiting, "waiting for the result: [0-9]+\\.[0-9] of 2 s"},
-    {Step::finished, "result received after [0-9]+\\.[0-9] s"},
+    {Step::waiting, "waiting for the result: % of 2 s"},
+    {Step::finished, "result received after % s"},
 };
+
+// Whether text is pattern, and the first count of bytes in it.
+bool matches(const std::string& text, const char* pattern, int* count) {
+    size_t at = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        const size_t start = at;
+        if (*p == '#') {
+            while (at < text.size() && (isdigit(static_cast<unsigned char>(text[at])) || text[at] == ',')) ++at;
+            if (at == start) return false;
+            std::string digits = text.substr(start, at - start);
+            digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+            *count = std::stoi(digits);
+        } else if (*p == '%') {
+            while (at < text.size() && isdigit(static_cast<unsigned char>(text[at]))) ++at;
+            if (at == start || at + 2 > text.size() || text[at] != '.' ||
+                !isdigit(static_cast<unsigned char>(text[at + 1]))) {
+                return false;
+            }
+            at += 2;
+        } else {
+            if (at >= text.size() || text[at] != *p) return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
 
 // One drawing of the line, as the screen showed it.
 struct Drawn {
@@ -96,11 +125,6 @@ struct Drawn {
     bool with_rate;     // in the data step: rate and time left shown
 };
 
-int without_commas(std::string digits) {
-    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-    return std::stoi(digits);
-}
-
 // What one piece of the screen between two returns shows; false for anything but a progress line.
 bool parse_drawn(std::string piece, Drawn* drawn) {
     piece.erase(piece.find_last_not_of(' ') + 1);  // the spaces over a longer line before
@@ -108,11 +132,9 @@ bool parse_drawn(std::string piece, Drawn* drawn) {
         const std::string name = computation == 0 ? "FPGA CRC32: " : "FPGA CRC16: ";
         if (piece.rfind(name, 0) != 0) continue;
         for (const StepPattern& pattern : step_patterns) {
-            std::smatch match;
-            const std::string rest = piece.substr(name.size());
-            if (!std::regex_match(rest, match, std::regex(pattern.pattern))) continue;
-            *drawn = {computation, pattern.step, pattern.step == Step::data ? without_commas(match[1]) : 0,
-                      pattern.step == Step::data && match[2].matched};
+            int count = 0;
+            if (!matches(piece.substr(name.size()), pattern.pattern, &count)) continue;
+            *drawn = {computation, pattern.step, count, std::string(pattern.pattern).find("KB/s") != std::string::npos};
             return true;
         }
     }

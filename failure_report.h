@@ -4,11 +4,12 @@
 
 #include <string>
 
-// Prints line and a newline on standard output, then "sim_crc32: CAUSE" on standard error, and keeps both
-// for the run's verdict.
+// Prints line and a newline on standard output, then "sim_crc32: CAUSE" on standard
+// error with a hint of what to do where there is one (unless the failure before had the same cause), and
+// keeps the line for the run's verdict.
 void report_failure(const char* line, const std::string& cause);
 
-// The last failure reported, as "LINE (CAUSE)"; empty before any.
+// The last failure line reported; empty before any.
 const std::string& last_failure();
 
 #endif  // FAILURE_REPORT_H_

@@ -1,6 +1,7 @@
 // FPGA CRC exchange: break, header, data, a break that purges before it is lifted, then the board's 4-byte result.
 #include "fpga_crc32.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,15 +48,14 @@ bool read_data(const char* path, int count, std::vector<uint8_t>* data) {
     return read;
 }
 
-// Sends the header and the data, with a progress line where shown. False as soon as a write does not go through.
+// Sends the header and the data. False as soon as a write does not go through.
 bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
-                      bool shown) {
+                      Progress& progress) {
     const WireHeader header = wire_header(poly, init);
     if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
         return false;
     }
     const int count = static_cast<int>(data.size());
-    Progress progress(computation_name(poly), shown ? count : 0);
     for (int n = 0; n < count; ++n) {
         if (com_write(port, &data[n], 1) != 1) return false;
         progress.update(n + 1);
@@ -71,16 +71,20 @@ struct Failure {
 
 Failure failure(const char* line) { return {line, com_last_error()}; }
 
-// Runs the exchange on an open port. Returns the failure, or none with *result written.
+// Runs the exchange on an open port, with its progress line where shown. Returns the failure, or none with
+// *result written.
 Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
                  bool shown) {
-    if (!com_send_break(port) || !send_computation(port, data, init, poly, shown)) {
-        return failure("Can't write COM port");
-    }
+    Progress progress(computation_name(poly), static_cast<int>(data.size()), shown);
+    if (!com_send_break(port)) return failure("Can't write COM port");
+    progress.sending_data();
+    if (!send_computation(port, data, init, poly, progress)) return failure("Can't write COM port");
     // Only what comes after the second break can be the result: whatever the board sent before it is lifted
     // (while it received, or an answer that did not wait for the break) is thrown away.
+    progress.sending_closing_break();
     int early = 0;
     if (!com_send_break_discarding_input(port, &early)) return failure("Can't write COM port");
+    progress.waiting_for_result(std::chrono::milliseconds(com_timeout_ms));
     uint8_t answer[wire_result_size];
     if (com_read(port, answer, sizeof answer) != static_cast<int>(sizeof answer)) {
         Failure no_answer = failure("Can't read FPGA result");
@@ -90,6 +94,7 @@ Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t ini
         }
         return no_answer;
     }
+    progress.finished();
     *result = get_big_endian(answer);
     return {};
 }

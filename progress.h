@@ -2,35 +2,60 @@
 #ifndef PROGRESS_H_
 #define PROGRESS_H_
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
-// Shown only where standard error is a terminal; elsewhere it prints nothing at all.
+// Shown only where standard error is a terminal; elsewhere it prints nothing at all. The line is drawn as
+// each step of the exchange begins and then every 100 ms while it lasts, so that it moves even while a break
+// or a read keeps the exchange waiting; nothing else may write to standard error while it is shown.
 class Progress {
   public:
-    Progress(std::string what, int total);
-    ~Progress() { clear(); }
+    // Starts with the opening break, drawn at once; total is the count of data bytes. Not shown, it prints
+    // nothing even on a terminal (for an exchange that another line reports).
+    Progress(std::string what, int total, bool shown = true);
+    ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // done of the total bytes have gone; redraws now and then, not on every byte, and always at the end, so
-    // that even a computation over in less than a redraw interval is shown.
+    // The header and the data go out.
+    void sending_data();
+    // done of the total data bytes have gone; the last one is drawn at once.
     void update(int done) {
-        if (shown_ && (done >= next_check_ || done == total_)) redraw(done);
+        if (!shown_) return;
+        done_.store(done, std::memory_order_relaxed);
+        if (done == total_) draw_now();
     }
-    // Takes the line away, so that the next line of standard output starts on a clean line.
-    void clear();
+    void sending_closing_break();
+    // The board's answer may take up to limit.
+    void waiting_for_result(std::chrono::milliseconds limit);
+    // The result came.
+    void finished();
 
   private:
-    void redraw(int done);
+    enum class Step { opening_break, data, closing_break, waiting, finished };
+    void enter(Step step);
+    void draw_now();
+    void draw_locked();
+    std::string text_locked() const;
+    void redraw_until_stopped();
 
     const std::string what_;
     const int total_;
     const bool shown_;
     const std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point last_drawn_;
-    int next_check_ = 0;
+    std::atomic<int> done_{0};
+    std::mutex mutex_;  // over everything below, and over the line itself
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    Step step_ = Step::opening_break;
+    std::chrono::steady_clock::time_point step_start_;
+    std::chrono::milliseconds wait_limit_{0};
     size_t drawn_width_ = 0;
+    std::thread redrawer_;
 };
 
 #endif  // PROGRESS_H_

@@ -13,6 +13,7 @@
 #include "interruption.h"
 #include "locate.h"
 #include "model_trace.h"
+#include "next_step.h"
 #include "plusargs.h"
 #include "sim_crc32.h"
 #include "verdict.h"
@@ -67,7 +68,10 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
 
 int finish_without_data_file() {
     puts("Can't open in file");
-    return finish(status_no_data_file, std::string("no data file to compute with: ") + data_file_error());
+    // What to do comes first, so that the verdict stays the last line.
+    const std::string cause = data_file_error();
+    print_next_step(cause);
+    return finish(status_no_data_file, "no data file to compute with: " + cause);
 }
 
 // One pass of the model stage, on a stream of its own, with its first traced_bytes bytes recorded where there are

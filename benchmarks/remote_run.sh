@@ -5,8 +5,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
-"$root/scripts/setup.sh" build remote
-"$root/scripts/build.sh" "$root/build/release" >/dev/null
+"$root/scripts/setup.sh" run remote
+echo "remote_run: building sim_crc32 and the virtual board in build/release" >&2
+"$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
+  --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
 bin="$root/build/release"
 
 work=$(mktemp -d)
@@ -50,13 +52,18 @@ for _ in $(seq 100); do
 done
 listening "$port" || { echo "remote_run: ser2net did not start" >&2; cat "$work/ser2net.log" >&2; exit 1; }
 
-# Seconds a run takes with SIM_CRC32_PORT=$1; its output goes to $2.
+# Seconds a run takes with SIM_CRC32_PORT=$1; its output goes to $2. A run that ends with another status than
+# $3 (0 with a board, 1 without) is no figure: it fails the benchmark.
 time_run() {
-  local start end
+  local start end status=0
   start=$(date +%s%N)
-  # A run without a board ends with status 1; only the time counts here.
-  (cd "$work" && SIM_CRC32_PORT="$1" "$bin/sim_crc32" > "$2" 2> "$2.errors") || true
+  (cd "$work" && SIM_CRC32_PORT="$1" "$bin/sim_crc32" > "$2" 2> "$2.errors") || status=$?
   end=$(date +%s%N)
+  if [ "$status" -ne "$3" ]; then
+    echo "remote_run: the run on $1 ended with status $status, not $3:" >&2
+    cat "$2.errors" >&2
+    return 1
+  fi
   awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
 
@@ -64,9 +71,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 direct=() remote=() alone=()
 for i in $(seq "$runs"); do
-  direct+=("$(time_run "$work/board" "$work/direct.out")")
-  remote+=("$(time_run "rfc2217://127.0.0.1:$port" "$work/remote.out")")
-  alone+=("$(time_run "$work/no_board" "$work/alone.out")")
+  direct+=("$(time_run "$work/board" "$work/direct.out" 0)")
+  remote+=("$(time_run "rfc2217://127.0.0.1:$port" "$work/remote.out" 0)")
+  alone+=("$(time_run "$work/no_board" "$work/alone.out" 1)")
   cmp -s "$work/direct.out" "$work/remote.out" || {
     echo "remote_run: the run through ser2net printed something else:" >&2
     diff "$work/direct.out" "$work/remote.out" >&2 || true

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Times whole runs of sim_crc32 against a virtual board and counts its system calls per data byte:
-# whole_run.sh [SIM_CRC32 [VIRTUAL_BOARD [RUNS]]] (defaults: the release build's, 11 runs).
+# whole_run.sh [SIM_CRC32 [VIRTUAL_BOARD [RUNS]]] (defaults: the release build's, built first, 11 runs).
+# A run that does not end with status 0 is no figure: the benchmark fails with its messages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# strace, for the system calls, comes with the build group.
+"$root/scripts/setup.sh" build
+if [ $# -lt 2 ]; then
+  echo "whole_run: building sim_crc32 and the virtual board in build/release" >&2
+  "$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
+    --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
+fi
 program=$(realpath "${1:-$root/build/release/sim_crc32}")
 board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
 runs=${3:-11}
@@ -13,20 +21,33 @@ head -c 1048576 /dev/urandom >"$work/rand10mb.bin"
 "$board_binary" "$work/board" >"$work/ready" 2>"$work/board.log" &
 board=$!
 for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.05; done
+if [ ! -s "$work/ready" ]; then
+  echo "whole_run: the virtual board did not start:" >&2
+  cat "$work/board.log" >&2
+  exit 1
+fi
+
+# One run of the program against the board, its messages kept; a failed run ends the benchmark.
+run_once() {
+  local status=0
+  (cd "$work" && SIM_CRC32_PORT="$work/board" "$@" >/dev/null 2>"$work/errors") || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "whole_run: a run of ${1##*/} ended with status $status:" >&2
+    cat "$work/errors" >&2
+    exit 1
+  fi
+}
 
 times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
-  (cd "$work" && SIM_CRC32_PORT="$work/board" "$program" >/dev/null 2>&1) || true
+  run_once "$program"
   times+=($((($(date +%s%N) - start) / 1000000)))
 done
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 echo "whole run, $runs runs: median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms," \
   "min $(head -1 <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms (1200 ms of it are the four breaks)"
 
-if command -v strace >/dev/null; then
-  (cd "$work" && SIM_CRC32_PORT="$work/board" strace -f -c -o "$work/calls" -e trace=write,poll,ppoll "$program" \
-    >/dev/null 2>&1) || true
-  awk -v bytes=102400 '$NF ~ /^(write|poll|ppoll)$/ { printf "%s: %d calls, %.2f per data byte\n", $NF, $4, $4 / bytes }' \
-    "$work/calls"
-fi
+run_once strace -f -c -o "$work/calls" -e trace=write,poll,ppoll "$program"
+awk -v bytes=102400 '$NF ~ /^(write|poll|ppoll)$/ { printf "%s: %d calls, %.2f per data byte\n", $NF, $4, $4 / bytes }' \
+  "$work/calls"

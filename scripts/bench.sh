@@ -4,8 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" build
-echo "bench: building the benchmarks in build/release"
-"$root/scripts/build.sh" "$root/build/release" --target model_bench --target engine_instructions
+echo "bench: building the benchmarks in build/release (the first build takes a few minutes)" >&2
+"$root/scripts/build.sh" "$root/build/release" --target model_bench --target engine_instructions \
+  -DSIM_CRC32_BENCHMARKS=ON --if-new -DSIM_CRC32_TESTS=OFF
 bench="$root/build/release/benchmarks"
 "$bench/model_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree quietly, showing the build's messages only when it fails:
-# build.sh DIR [--target TARGET]... [cmake options...]
+# build.sh DIR [--target TARGET]... [--if-new OPTION]... [cmake options...]
+# An --if-new option is given only to a tree that has never been configured: a tree keeps what it was set up with
+# (so that a run's build and a test build share one tree without rebuilding it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -11,14 +13,22 @@ while [ $# -gt 0 ]; do
   if [ "$1" = --target ]; then
     targets+=(--target "$2")
     shift 2
+  elif [ "$1" = --if-new ]; then
+    [ -f "$dir/CMakeCache.txt" ] || options+=("$2")
+    shift 2
   else
     options+=("$1")
     shift
   fi
 done
 
-mkdir -p "$dir"
 log="$dir/build.log"
+# A tree made by another user (root, say) cannot be written: say so, rather than show that tree's old log.
+if ! mkdir -p "$dir" 2>/dev/null || ! { : >>"$log"; } 2>/dev/null || [ ! -w "$dir" ]; then
+  echo "build: cannot write to $dir (owner: $(stat -c %U "$dir" 2>/dev/null || echo unknown));" \
+    "build as that user, or remove $dir and build again" >&2
+  exit 1
+fi
 if ! cmake -S "$root" -B "$dir" "${options[@]}" >"$log" 2>&1; then
   echo "build: configuring $dir failed:" >&2
   cat "$log" >&2

@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/gateware}
+"$root/scripts/setup.sh" fpga
 for board in icestick icebreaker; do
   "$root/scripts/build_bitstream.sh" "$board" "$out"
 done

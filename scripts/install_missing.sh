@@ -21,9 +21,9 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-ar
   enable_i386=true
 fi
 if $enable_i386; then
-  echo "setup: installing $group, enabling Debian's i386 architecture first: ${missing[*]}"
+  echo >&2 "setup: installing $group, enabling Debian's i386 architecture first: ${missing[*]}"
 else
-  echo "setup: installing $group: ${missing[*]}"
+  echo "setup: installing $group: ${missing[*]}" >&2
 fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -4,6 +4,7 @@
 # Each ctest label is a group of its own; then the unit tests run again under AddressSanitizer and UBSan, through
 # ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails does not stop the
 # later ones; the status is then 1.
+# SIM_CRC32_FRESH_RUN_STATUS=N (set by .ci/run) counts scripts/check_fresh_run.sh's status N in the summary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux_only=false
@@ -127,6 +128,14 @@ shuffled_whole() {
   record "$name" "$passed" "$failed"
 }
 
+if [ -n "${SIM_CRC32_FRESH_RUN_STATUS:-}" ]; then
+  if [ "$SIM_CRC32_FRESH_RUN_STATUS" -eq 0 ]; then
+    record "the run on a fresh clone, only its own packages" 1 0
+  else
+    record "the run on a fresh clone, only its own packages" 0 1
+  fi
+fi
+
 release="$root/build/release"
 windows="$root/build/windows"
 if $linux_only; then
@@ -136,7 +145,8 @@ else
   build "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" -DSIM_CRC32_WERROR=ON || windows_exe=""
 fi
 if build "the Linux tree" " (the first build takes a few minutes)" \
-  "$root/scripts/build.sh" "$release" -DSIM_CRC32_WERROR=ON -DSIM_CRC32_WINDOWS_EXE="$windows_exe"; then
+  "$root/scripts/build.sh" "$release" -DSIM_CRC32_WERROR=ON -DSIM_CRC32_TESTS=ON -DSIM_CRC32_BENCHMARKS=ON \
+  -DSIM_CRC32_WINDOWS_EXE="$windows_exe"; then
   label_groups "$release"
 fi
 

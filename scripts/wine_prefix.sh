@@ -11,6 +11,7 @@ mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
 [ -e "$ready" ] && exit 0
+"$root/scripts/setup.sh" windows
 . "$root/scripts/wine_env.sh" "$prefix"
 
 log="$prefix/wineboot.log"

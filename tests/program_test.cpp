@@ -43,16 +43,19 @@ const char* const agree_short =
     "sim_crc32: the reference and FPGA stages agree: CRC32 = {crc32}, CRC16 = {crc16}; the model stage's pair "
     "differs by design: the data file holds {size} bytes, fewer than 51200, and the model stage covers only those "
     "while the others count each missing byte as FF\n";
+// Each cause once, with what to do about it; the verdict names the failures.
 const char* const no_port =
     "sim_crc32: {dir}/board: cannot open: No such file or directory\n"
-    "sim_crc32: {dir}/board: cannot open: No such file or directory\n"
-    "sim_crc32: no FPGA CRC32: Can't open COM port ({dir}/board: cannot open: No such file or directory); "
-    "no FPGA CRC16: Can't open COM port ({dir}/board: cannot open: No such file or directory)\n";
+    "sim_crc32: hint: no board on this port: set SIM_CRC32_PORT to the board's serial port (rfc2217://HOST:PORT "
+    "for one behind ser2net), or run 'bash scripts/run.sh', which starts a virtual board\n"
+    "sim_crc32: no FPGA CRC32: Can't open COM port; no FPGA CRC16: Can't open COM port\n";
 
 std::vector<ProgramCase> program_cases() {
     const std::vector<uint8_t> full = random_bytes(51200, 9);
     return {
         {{"no_data_file"}, DataFile::none, {}, nullptr, "", "", 0,
+         "sim_crc32: hint: the data file is {dir}/rand10mb.bin; run sim_crc32 where that file is, or make one of "
+         "10 MiB of random bytes: head -c 10485760 /dev/urandom > rand10mb.bin\n"
          "sim_crc32: no data file to compute with: rand10mb.bin: No such file or directory\n", 255},
         {{"data_file_is_a_directory"}, DataFile::directory, {}, nullptr, "", "", 0,
          "sim_crc32: no data file to compute with: rand10mb.bin: Is a directory\n", 255},
@@ -74,9 +77,7 @@ std::vector<ProgramCase> program_cases() {
         {{"no_board"}, DataFile::bytes, full, nullptr, "", cant_open_port, 0, no_port, 1},
         {{"board_never_answers"}, DataFile::bytes, full, "mute", "", cant_read, 0,
          "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
-         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
-         "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms); "
-         "no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms)\n",
+         "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
          1},
         // An answer that did not wait for the break that asks for it is no result.
         {{"board_answers_before_the_break"}, DataFile::bytes, full, "early", "", cant_read, 0,

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -71,11 +73,83 @@ TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::str
     return run;
 }
 
-TEST(Progress, ShowsOnATerminalAndIsClearedBeforeTheVerdict) {
+// The steps of one computation's progress line, in the order they come.
+enum class Step { opening_break, data, closing_break, waiting, finished };
+
+// What follows "FPGA CRC32: " or "FPGA CRC16: ": '#' stands for a count of bytes as "23,552", '%' for a
+// figure with one decimal as "11.5".
+struct StepPattern {
+    Step step;
+    const char* pattern;
+};
+
+const StepPattern step_patterns[] = {
+    {Step::opening_break, "sending the opening break"},
+    {Step::data, "# of 51,200 bytes sent, % KB/s, % s left"},
+    {Step::data, "# of 51,200 bytes sent"},  // before a rate can be told
+    {Step::closing_break, "sending the closing break"},
+    {Step::waiting, "waiting for the result: % of 2 s"},
+    {Step::finished, "result received after % s"},
+};
+
+// Whether text is pattern, and the first count of bytes in it.
+bool matches(const std::string& text, const char* pattern, int* count) {
+    size_t at = 0;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        const size_t start = at;
+        if (*p == '#') {
+            while (at < text.size() && (isdigit(static_cast<unsigned char>(text[at])) || text[at] == ',')) ++at;
+            if (at == start) return false;
+            std::string digits = text.substr(start, at - start);
+            digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+            *count = std::stoi(digits);
+        } else if (*p == '%') {
+            while (at < text.size() && isdigit(static_cast<unsigned char>(text[at]))) ++at;
+            if (at == start || at + 2 > text.size() || text[at] != '.' ||
+                !isdigit(static_cast<unsigned char>(text[at + 1]))) {
+                return false;
+            }
+            at += 2;
+        } else {
+            if (at >= text.size() || text[at] != *p) return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
+
+// One drawing of the line, as the screen showed it.
+struct Drawn {
+    int computation;    // 0 for the CRC-32, 1 for the CRC-16
+    Step step;
+    int bytes_sent;     // in the data step
+    bool with_rate;     // in the data step: rate and time left shown
+};
+
+// What one piece of the screen between two returns shows; false for anything but a progress line.
+bool parse_drawn(std::string piece, Drawn* drawn) {
+    piece.erase(piece.find_last_not_of(' ') + 1);  // the spaces over a longer line before
+    for (const int computation : {0, 1}) {
+        const std::string name = computation == 0 ? "FPGA CRC32: " : "FPGA CRC16: ";
+        if (piece.rfind(name, 0) != 0) continue;
+        for (const StepPattern& pattern : step_patterns) {
+            int count = 0;
+            if (!matches(piece.substr(name.size()), pattern.pattern, &count)) continue;
+            *drawn = {computation, pattern.step, count, std::string(pattern.pattern).find("KB/s") != std::string::npos};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The board runs the gateware at the 104 clocks per bit of a real board's 12 MHz clock: simulating that takes
+// a second or two for the data of one computation however fast the machine, and the line holds only a few
+// KB, so the program waits on the board while it sends, and the line has to move while it waits.
+TEST(Progress, ShowsEveryStepOfEachComputationOnATerminalAndIsClearedBeforeTheVerdict) {
     ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 5);
     dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"));
 
     const Pair expected = oracle_pair(bytes);
@@ -91,22 +165,54 @@ TEST(Progress, ShowsOnATerminalAndIsClearedBeforeTheVerdict) {
             pieces.back() += c;
         }
     }
-    ASSERT_FALSE(pieces.empty());
     EXPECT_EQ(pieces.back().rfind("sim_crc32: all three stages agree: ", 0), 0u) << run.screen;
     EXPECT_EQ(pieces.back().find('\n'), pieces.back().size() - 1) << "the verdict is the one line left";
-    int drawn[2] = {0, 0};
+    ASSERT_GE(pieces.size(), 2u) << run.screen;
+    EXPECT_EQ(pieces[pieces.size() - 2].find_first_not_of(' '), std::string::npos)
+        << "the line is cleared before the verdict";
+
+    std::vector<Drawn> drawn;
     for (size_t i = 0; i + 1 < pieces.size(); ++i) {
-        const std::string& piece = pieces[i];
-        if (piece.find_first_not_of(' ') == std::string::npos) continue;  // spaces that clear a line
-        const bool crc32 = piece.rfind("FPGA CRC32: ", 0) == 0;
-        const bool crc16 = piece.rfind("FPGA CRC16: ", 0) == 0;
-        EXPECT_TRUE((crc32 || crc16) && piece.find(" of 51,200 bytes sent") != std::string::npos &&
-                    piece.find(" KB/s, ") != std::string::npos && piece.find(" s left") != std::string::npos)
-            << "not a progress line: " << piece;
-        ++drawn[crc32 ? 0 : 1];
+        if (pieces[i].find_first_not_of(' ') == std::string::npos) {
+            // Spaces that clear the line: each computation's line goes before the next begins.
+            if (!drawn.empty() && drawn.back().computation == 0) {
+                EXPECT_EQ(static_cast<int>(drawn.back().step), static_cast<int>(Step::finished)) << "CRC-32's line cleared before its end";
+            }
+            continue;
+        }
+        Drawn one{};
+        EXPECT_TRUE(parse_drawn(pieces[i], &one)) << "not a progress line: " << pieces[i];
+        if (!drawn.empty() && one.computation == drawn.back().computation) {
+            EXPECT_GE(static_cast<int>(one.step), static_cast<int>(drawn.back().step)) << "steps out of order at: " << pieces[i];
+            if (one.step == Step::data && drawn.back().step == Step::data) {
+                EXPECT_GE(one.bytes_sent, drawn.back().bytes_sent) << pieces[i];
+            }
+        } else {
+            EXPECT_EQ(static_cast<int>(one.step), static_cast<int>(Step::opening_break)) << "a computation's first line: " << pieces[i];
+        }
+        drawn.push_back(one);
     }
-    EXPECT_GT(drawn[0], 0) << run.screen;
-    EXPECT_GT(drawn[1], 0) << run.screen;
+    for (const int computation : {0, 1}) {
+        SCOPED_TRACE(computation == 0 ? "FPGA CRC32" : "FPGA CRC16");
+        int seen[5] = {0, 0, 0, 0, 0};
+        bool first_data = true, started_at_zero = false, moved_while_sending = false, ended_at_total = false;
+        for (const Drawn& one : drawn) {
+            if (one.computation != computation) continue;
+            ++seen[static_cast<int>(one.step)];
+            if (one.step != Step::data) continue;
+            if (first_data) started_at_zero = one.bytes_sent == 0;
+            first_data = false;
+            moved_while_sending |= one.bytes_sent > 0 && one.bytes_sent < 51200 && one.with_rate;
+            ended_at_total = one.bytes_sent == 51200;
+        }
+        for (const StepPattern& pattern : step_patterns) {
+            EXPECT_GT(seen[static_cast<int>(pattern.step)], 0) << "never drawn: " << pattern.pattern << "\n"
+                                                                << run.screen;
+        }
+        EXPECT_TRUE(started_at_zero) << run.screen;
+        EXPECT_TRUE(moved_while_sending) << "no count between 0 and 51,200, with rate and time left\n" << run.screen;
+        EXPECT_TRUE(ended_at_total) << "the data's last count is 51,200 of 51,200\n" << run.screen;
+    }
 }
 
 // The search of +locate shows its exchanges on the same line; an unsteady board takes one of them.

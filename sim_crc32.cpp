@@ -56,8 +56,10 @@ int finish_interrupted(const char* stage) {
 
 // Interrupted while searching where stages part: every stage was compared, and the verdict says how.
 int finish_interrupted_locating(const Verdict& verdict) {
-    const int number = interruption_signal();
-    return finish(128 + number, "interrupted by " + signal_name(number) + " while locating; " + verdict.line());
+    const int status = finish(128 + interruption_signal(),
+                              "interrupted by " + interruption_signal_name() + " while locating; " + verdict.line());
+    interruption_end_as_signal();
+    return status;
 }
 
 // The verdict, which points a disagreement to the search that +locate makes.

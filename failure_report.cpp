@@ -9,6 +9,7 @@
 namespace {
 
 std::string last;
+std::string last_cause;
 std::string last_cause_shown;
 
 // A cause as it is compared with the one before: the time a wait took varies by a millisecond or two.
@@ -35,6 +36,9 @@ void report_failure(const char* line, const std::string& cause) {
         last_cause_shown = without_times(cause);
     }
     last = line;
+    last_cause = cause;
 }
 
 const std::string& last_failure() { return last; }
+
+const std::string& last_failure_cause() { return last_cause; }

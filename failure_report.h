@@ -12,4 +12,7 @@ void report_failure(const char* line, const std::string& cause);
 // The last failure line reported; empty before any.
 const std::string& last_failure();
 
+// The cause of the last failure reported; empty before any.
+const std::string& last_failure_cause();
+
 #endif  // FAILURE_REPORT_H_

@@ -56,7 +56,7 @@ TEST(ProgramAgainstATestBoard, DisagreementWinsOverAMissingResult) {
     EXPECT_EQ(with_times_hidden(result.errors),
               "sim_crc32: " + no_answer + "\nsim_crc32: the FPGA stage's CRC32 " + hex("%08X", wrong) +
                   " differs from the reference's " + hex("%08X", reference.crc32) +
-                  "; no FPGA CRC16: Can't read FPGA result (" + no_answer + ")\n");
+                  "; no FPGA CRC16: Can't read FPGA result; run with +locate to find the first byte where they part\n");
     EXPECT_EQ(result.status, 2);
 }
 

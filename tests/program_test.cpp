@@ -83,12 +83,7 @@ std::vector<ProgramCase> program_cases() {
         {{"board_answers_before_the_break"}, DataFile::bytes, full, "early", "", cant_read, 0,
          "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: "
          "the board answered before the break\n"
-         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: "
-         "the board answered before the break\n"
-         "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in {ms} ms after the "
-         "break, and 4 before it was lifted: the board answered before the break); no FPGA CRC16: Can't read FPGA "
-         "result ({dir}/board: received 0 of 4 bytes in {ms} ms after the break, and 4 before it was lifted: the "
-         "board answered before the break)\n",
+         "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
          1},
         // The FPGA report shows what the board answered, and the status that it differs.
         {{"board_flips_a_bit"}, DataFile::bytes, full, "flip", "", "", 1u << 16,
@@ -99,7 +94,8 @@ std::vector<ProgramCase> program_cases() {
         // The CRC-16 report shows the upper half alone, the same for both: the verdict names the registers.
         {{"board_flips_a_hidden_bit"}, DataFile::bytes, full, "lowbit", "", "", 1u,
          "sim_crc32: the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; "
-         "the FPGA stage's CRC16 register {fpga16_register} differs from the reference's {crc16_register}\n",
+         "the FPGA stage's CRC16 register {fpga16_register} differs from the reference's {crc16_register}; "
+         "run with +locate to find the first byte where they part\n",
          2},
         // Output that cannot be written is a failure even when everything else went well.
         {{"output_to_a_full_device"}, DataFile::bytes, full, "none", " >/dev/full", "", 0,

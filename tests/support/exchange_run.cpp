@@ -24,7 +24,7 @@ Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t
     outcome.ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     outcome.cause = com_last_error();
-    outcome.reported = last_failure();
+    outcome.reported = last_failure() + " (" + last_failure_cause() + ")";
     return outcome;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 const char* const no_board_here =
     "no board on this port: set SIM_CRC32_PORT to the board's serial port (rfc2217://HOST:PORT for one behind "
-    "ser2net), or run 'bash scripts/run.sh', which starts a virtual board";
+    "ser2net), or unset it and run 'bash scripts/run.sh', which starts a virtual board";
 
 // Causes that a port other than the board's gives, by the words that end them.
 const char* const not_the_board[] = {

@@ -47,7 +47,7 @@ const char* const agree_short =
 const char* const no_port =
     "sim_crc32: {dir}/board: cannot open: No such file or directory\n"
     "sim_crc32: hint: no board on this port: set SIM_CRC32_PORT to the board's serial port (rfc2217://HOST:PORT "
-    "for one behind ser2net), or run 'bash scripts/run.sh', which starts a virtual board\n"
+    "for one behind ser2net), or unset it and run 'bash scripts/run.sh', which starts a virtual board\n"
     "sim_crc32: no FPGA CRC32: Can't open COM port; no FPGA CRC16: Can't open COM port\n";
 
 std::vector<ProgramCase> program_cases() {

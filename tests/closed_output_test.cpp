@@ -149,11 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedPipeCase{{"reader_gone_after_the_first_line"}, "mute", Reader::gone_after_the_first_line,
                        "Can't read FPGA result\n",
                        "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
-                       "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
                        "sim_crc32: cannot write standard output: Broken pipe\n"
-                       "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in "
-                       "{ms} ms); no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in "
-                       "{ms} ms)\n",
+                       "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
                        1}),
     case_name<ClosedPipeCase>);
 

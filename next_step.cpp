@@ -15,8 +15,8 @@ const char* const no_board_here =
 
 // Causes that a port other than the board's gives, by the words that end them.
 const char* const not_the_board[] = {
-    "cannot open: No such file or directory", "it is the system console", "it is this program's own terminal",
-    "it is the controlling terminal", "not a terminal",
+    "cannot open: No such file or directory", "it is the system console", "it is a virtual console",
+    "it is this program's own terminal", "it is the controlling terminal", "not a terminal",
 };
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }

@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HintCase{"rand10mb.bin: No such file or directory", "head -c 10485760 /dev/urandom"},
                       HintCase{"rand10mb.bin: Is a directory", ""},
                       HintCase{"/dev/ttyS0: it is the system console", "set SIM_CRC32_PORT"},
+                      HintCase{"/dev/tty0: it is a virtual console", "set SIM_CRC32_PORT"},
                       HintCase{"/dev/pts/3: it is the terminal of process 42 (bash)", "scripts/run.sh"},
                       HintCase{"/tmp/board: cannot open: No such file or directory", "set SIM_CRC32_PORT"},
                       HintCase{"/dev/ttyUSB0: cannot open: Permission denied", "dialout"},

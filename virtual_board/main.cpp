@@ -26,7 +26,7 @@ const char usage[] =
     "Serves the sim_crc32 FPGA exchange on a new pseudo-terminal whose slave LINK points to, or on the\n"
     "serial device PATH (a null-modem cable away from the test bench's port), with the board's gateware\n"
     "simulated bit by bit behind it. Prints the line's path once it is ready and logs one line per\n"
-    "exchange to standard error; ends on SIGTERM or SIGINT.\n"
+    "exchange to standard error; ends on SIGTERM, SIGINT or SIGHUP.\n"
     "  --clocks-per-bit=N  the gateware's CLKS_PER_BIT: 3 (default, fast) or 104 (as on a 12 MHz board)\n"
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal: 300 to 2000 (default 400)\n"

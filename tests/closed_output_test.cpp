@@ -144,16 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "sim_crc32: cannot write standard output: Broken pipe\n"
                        "sim_crc32: all three stages agree: CRC32 = {crc32}, CRC16 = {crc16}\n",
                        3},
-        // `| head -1` against a mute board: the first failure's flush gives the reader its line; the second
-        // cause and the verdict still come, and the run keeps its own status.
+        // `| head -1` against a mute board: the first failure's flush gives the reader its line; the cause (told
+        // once for both computations) and the verdict still come, and the run keeps its own status.
         ClosedPipeCase{{"reader_gone_after_the_first_line"}, "mute", Reader::gone_after_the_first_line,
                        "Can't read FPGA result\n",
                        "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
-                       "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
                        "sim_crc32: cannot write standard output: Broken pipe\n"
-                       "sim_crc32: no FPGA CRC32: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in "
-                       "{ms} ms); no FPGA CRC16: Can't read FPGA result ({dir}/board: received 0 of 4 bytes in "
-                       "{ms} ms)\n",
+                       "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
                        1}),
     case_name<ClosedPipeCase>);
 

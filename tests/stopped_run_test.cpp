@@ -49,7 +49,7 @@ void stop_while(pid_t pid, int signal, Hold hold) {
 void expect_the_first_computation_failed(const RunResult& result, const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(result.output, expected_run(bytes, "Can't read FPGA result\n", "", 0));
     EXPECT_EQ(result.errors,
-              "sim_crc32: " + stopped_cause + "\nsim_crc32: no FPGA CRC32: Can't read FPGA result (" + stopped_cause + ")\n");
+              "sim_crc32: " + stopped_cause + "\nsim_crc32: no FPGA CRC32: Can't read FPGA result\n");
     EXPECT_EQ(result.status, 1);
 }
 

@@ -14,6 +14,9 @@
 // interrupted. Returns a connected non-blocking socket without Nagle's delay, or -1 with *cause saying why not.
 int connect_within(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, std::string* cause);
 
+// "within 2000 ms": how a cause names the time-out it ran into.
+std::string within(std::chrono::milliseconds timeout);
+
 // One address of a server, as the name service gives it.
 struct ServerAddress {
     sockaddr_storage storage;

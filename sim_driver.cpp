@@ -22,24 +22,14 @@ inline void feed_byte(Vcrc32_sync8* __restrict model, int byte) {
     main_time = time;
 }
 
-// How a block of bytes ended, and how many of them were fed.
-struct Block {
-    enum class End { full, end_of_file, read_failed };
-    End end;
-    int fed;
-};
-
-// Feeds the next count bytes of stream, or those up to its end.
-Block feed_block(FILE* stream, int count, std::string* cause) {
-    for (int n = 0; n < count; ++n) {
+// Feeds the next count bytes of stream, or those up to its end or a failed read: how many it fed.
+int feed_block(FILE* stream, int count) {
+    for (int left = count; left > 0; --left) {
         const int c = fgetc(stream);
-        if (c < 0) {
-            const bool failed = data_file_read_failed(stream, data_file_path(), cause);
-            return {failed ? Block::End::read_failed : Block::End::end_of_file, n};
-        }
+        if (c < 0) return count - left;
         feed_byte(top, c);
     }
-    return {Block::End::full, count};
+    return count;
 }
 
 }  // namespace
@@ -67,13 +57,19 @@ CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* r
     main_time = time;
     // A look at the interruption between two blocks leaves the path of every byte as it is.
     int fed = 0;
-    std::string cause;
     while (fed < crc_byte_limit) {
         if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
-        const Block block = feed_block(stream, std::min(model_interruption_bytes, crc_byte_limit - fed), &cause);
-        fed += block.fed;
-        if (block.end == Block::End::read_failed) return CrcOutcome::failure("Can't open in file", cause);
-        if (block.end == Block::End::end_of_file) break;
+        const int block = std::min(model_interruption_bytes, crc_byte_limit - fed);
+        const int got = feed_block(stream, block);
+        fed += got;
+        if (got < block) {
+            // The read that came short is looked at before anything else can change errno.
+            std::string cause;
+            if (data_file_read_failed(stream, data_file_path(), &cause)) {
+                return CrcOutcome::failure("Can't open in file", cause);
+            }
+            break;
+        }
     }
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");

@@ -1,6 +1,6 @@
 // Where the test bench finds its data file on this system, and how it opens it.
-#ifndef DATA_FILE_H_
-#define DATA_FILE_H_
+#ifndef PLATFORM_DATA_FILE_H_
+#define PLATFORM_DATA_FILE_H_
 
 #include <cstdio>
 #include <string>
@@ -20,4 +20,4 @@ FILE* data_file_open(const char* path, std::string* cause);
 // change errno.
 bool data_file_read_failed(FILE* stream, const char* path, std::string* cause);
 
-#endif  // DATA_FILE_H_
+#endif  // PLATFORM_DATA_FILE_H_

@@ -1,6 +1,6 @@
 // Serial port access: open and configure a port, move bytes, send a line break, purge received bytes.
-#ifndef COM_PORT_H_
-#define COM_PORT_H_
+#ifndef SERIAL_COM_PORT_H_
+#define SERIAL_COM_PORT_H_
 
 #include <string>
 
@@ -41,4 +41,4 @@ bool com_clear_receive_buffer(com_handle handle);
 // as in "/dev/ttyS0: received 0 of 4 bytes in 2001 ms". Empty before any failure.
 std::string com_failure(com_handle handle);
 
-#endif  // COM_PORT_H_
+#endif  // SERIAL_COM_PORT_H_

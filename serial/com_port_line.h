@@ -1,6 +1,6 @@
 // What each kind of line gives the serial layer: the few primitives that its policy is written over.
-#ifndef COM_PORT_LINE_H_
-#define COM_PORT_LINE_H_
+#ifndef SERIAL_COM_PORT_LINE_H_
+#define SERIAL_COM_PORT_LINE_H_
 
 #include <chrono>
 #include <memory>
@@ -43,4 +43,4 @@ struct com_port {
 // with the cause in *cause, on failure.
 std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, std::string* cause);
 
-#endif  // COM_PORT_LINE_H_
+#endif  // SERIAL_COM_PORT_LINE_H_

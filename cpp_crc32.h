@@ -3,6 +3,9 @@
 #define CPP_CRC32_H_
 
 #include <cstdint>
+#include <vector>
+
+#include "crc_outcome.h"
 
 // One byte into the running CRC h: the reference's arithmetic, which cpp_crc_calc applies to every byte.
 inline uint32_t cpp_crc_byte(uint32_t h, int c, uint32_t poly) {
@@ -11,9 +14,16 @@ inline uint32_t cpp_crc_byte(uint32_t h, int c, uint32_t poly) {
     return h;
 }
 
-// CRC of the first count bytes of the file at path; bytes past its end count as FF. Returns true when it
-// wrote *result. When the file cannot be opened or read prints "Can't open data file", with its cause on
-// standard error (nothing when the run is interrupted), and leaves *result alone.
-bool cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+// The reference's CRC of bytes from init.
+inline uint32_t cpp_crc_of(const std::vector<uint8_t>& bytes, uint32_t init, uint32_t poly) {
+    uint32_t h = init;
+    for (const uint8_t byte : bytes) h = cpp_crc_byte(h, byte, poly);
+    return h;
+}
+
+// CRC of the first count bytes of the file at path; bytes past its end count as FF. Writes *result and says so
+// in its outcome, or leaves *result alone and gives "Can't open data file" with its cause when the file cannot
+// be opened or read. Prints nothing.
+CrcOutcome cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
 #endif  // CPP_CRC32_H_

@@ -4,15 +4,19 @@
 
 #include <string>
 
-// Prints line and a newline on standard output, then "sim_crc32: CAUSE" on standard
-// error with a hint of what to do where there is one (unless the failure before had the same cause), and
-// keeps the line for the run's verdict.
-void report_failure(const char* line, const std::string& cause);
+#include "crc_outcome.h"
 
-// The last failure line reported; empty before any.
-const std::string& last_failure();
+// The run's failures as they are told, each cause once.
+class FailureReport {
+  public:
+    // For an outcome without a result: prints its line and a newline on standard output, then "sim_crc32: CAUSE"
+    // on standard error with a hint of what to do where there is one (unless the failure before had the same
+    // cause). Prints nothing for a result, nor once the run is interrupted: a computation stopped from outside
+    // failed for no cause of its own.
+    void report(const CrcOutcome& outcome);
 
-// The cause of the last failure reported; empty before any.
-const std::string& last_failure_cause();
+  private:
+    std::string last_cause_shown_;
+};
 
 #endif  // FAILURE_REPORT_H_

@@ -3,7 +3,8 @@
 #define FPGA_CRC32_H_
 
 #include <cstdint>
-#include <string>
+
+#include "crc_outcome.h"
 
 // The board's port and speed.
 extern const char* const fpga_port_name;
@@ -11,16 +12,14 @@ constexpr int fpga_baud = 115200;
 
 // Sends poly, init and the first count bytes of the file at path (bytes past its end go as FF) to the
 // board on fpga_port_name and stores the CRC it answers after the closing break in *result (what it sent
-// before that break was lifted is thrown away, and is no result). Returns true when it did. The data are read
-// before the port opens. On a failure prints one line ("Can't open data file" when the file cannot be opened
-// or read, "Can't open COM port", "Can't write COM port" or "Can't read FPGA result") with its cause on
-// standard error, and leaves *result alone; when the run is interrupted it stops at once and prints nothing.
-// Shows its progress on standard error where that is a terminal.
-bool fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+// before that break was lifted is thrown away, and is no result), saying so in its outcome. The data are read
+// before the port opens. On a failure it leaves *result alone and gives one line ("Can't open data file" when
+// the file cannot be opened or read, "Can't open COM port", "Can't write COM port" or "Can't read FPGA result")
+// with its cause; when the run is interrupted it stops at once. It prints nothing but its progress, on standard
+// error where that is a terminal.
+CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
-// The same exchange over the first count bytes, for a search that runs many: it prints nothing at all (no
-// failure line, no progress line), and on a failure puts "LINE (CAUSE)" in *failure instead.
-bool fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result,
-                       std::string* failure);
+// The same exchange over the first count bytes, for a search that runs many: without a progress line.
+CrcOutcome fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
 #endif  // FPGA_CRC32_H_

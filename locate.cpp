@@ -21,17 +21,6 @@ struct Computation {
 const Computation computations[] = {{Crc::crc32, "CRC32", crc32_init, crc32_poly},
                                     {Crc::crc16, "CRC16", crc16_init, crc16_poly}};
 
-// A value as the report prints it: the CRC-16 from the upper half.
-std::string shown(Crc crc, uint32_t value) {
-    char text[16];
-    if (crc == Crc::crc32) {
-        snprintf(text, sizeof text, "%08X", value);
-    } else {
-        snprintf(text, sizeof text, "%04X", value >> 16);
-    }
-    return text;
-}
-
 void say(const std::string& line) { fprintf(stderr, "sim_crc32: %s\n", line.c_str()); }
 
 std::string parting_line(const char* stage, const char* answered, const Computation& c, const Parting& p) {
@@ -39,7 +28,7 @@ std::string parting_line(const char* stage, const char* answered, const Computat
     snprintf(byte, sizeof byte, "%02X", p.last_byte & 0xFF);
     return std::string("the ") + stage + " stage's " + c.name + " first differs from the reference's after " +
            grouped_count(p.bytes) + " bytes (byte " + grouped_count(p.bytes - 1) + " is " + byte + "): the " +
-           answered + " " + shown(c.crc, p.value) + ", the reference " + shown(c.crc, p.reference);
+           answered + " " + crc_shown(c.crc, p.value) + ", the reference " + crc_shown(c.crc, p.reference);
 }
 
 std::string so_far(const FpgaSearch& search) {
@@ -76,8 +65,8 @@ bool locate_fpga(const char* path, const Computation& c, uint32_t answer, ModelT
             trace_around(trace, trace_bytes, path, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
-            say(which + " cannot be located: the board answered " + shown(c.crc, answer) + ", then " +
-                shown(c.crc, search.repeated) + ", for the same " + grouped_count(crc_byte_limit) +
+            say(which + " cannot be located: the board answered " + crc_shown(c.crc, answer) + ", then " +
+                crc_shown(c.crc, search.repeated) + ", for the same " + grouped_count(crc_byte_limit) +
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
             break;
         case FpgaSearch::End::failed:

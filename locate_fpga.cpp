@@ -1,11 +1,12 @@
 // The board's search: each probe a complete exchange over a prefix, held against the reference's CRC of it.
 #include "locate_fpga.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cpp_crc32.h"
 #include "crc_parameters.h"
-#include "data_file.h"
+#include "data_bytes.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
 #include "status_line.h"
@@ -13,19 +14,13 @@
 namespace {
 
 // The reference's CRC of the first count bytes and the last of them, read as the reference reads them: a
-// byte past the end of the file counts as FF.
-bool reference_prefix(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* crc, int* last) {
-    FILE* in = data_file_open(path);
-    if (in == nullptr) return false;
-    uint32_t h = init;
-    int c = -1;
-    for (int n = 0; n < count; ++n) {
-        c = fgetc(in);
-        h = cpp_crc_byte(h, c, poly);
-    }
-    fclose(in);
-    *crc = h;
-    *last = c & 0xFF;
+// byte past the end of the file counts as FF. False with the cause in *cause when the file cannot be read.
+bool reference_prefix(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* crc, int* last,
+                      std::string* cause) {
+    std::vector<uint8_t> data;
+    if (!read_padded_data(path, count, &data, cause)) return false;
+    *crc = cpp_crc_of(data, init, poly);
+    *last = data.empty() ? 0xFF : data.back();
     return true;
 }
 
@@ -47,7 +42,9 @@ FpgaSearch locate_fpga_parting(const char* path, uint32_t init, uint32_t poly, u
         ++search.exchanges;
         status.show("locating: exchange " + std::to_string(search.exchanges) + " of about " +
                     std::to_string(search.planned) + ", first " + grouped_count(count) + " bytes");
-        if (fpga_crc_exchange(path, count, init, poly, result, &search.failure)) return true;
+        const CrcOutcome outcome = fpga_crc_exchange(path, count, init, poly, result);
+        if (outcome.produced) return true;
+        search.failure = outcome.failure_text();
         search.end = interruption_requested() ? FpgaSearch::End::interrupted : FpgaSearch::End::failed;
         return false;
     };
@@ -66,9 +63,10 @@ FpgaSearch locate_fpga_parting(const char* path, uint32_t init, uint32_t poly, u
     uint32_t differing_answer = answer;
     search.range = search_prefix(search.range, [&](int count, bool* agree) {
         if (!exchange(count, &board)) return false;
-        if (!reference_prefix(path, count, init, poly, &reference, &last)) {
+        std::string cause;
+        if (!reference_prefix(path, count, init, poly, &reference, &last, &cause)) {
             search.end = FpgaSearch::End::failed;
-            search.failure = "Can't open data file (" + std::string(data_file_error()) + ")";
+            search.failure = CrcOutcome::failure("Can't open data file", cause).failure_text();
             return false;
         }
         *agree = board == reference;
@@ -77,9 +75,10 @@ FpgaSearch locate_fpga_parting(const char* path, uint32_t init, uint32_t poly, u
     });
     if (!search.range.found()) return search;
     const int bytes = search.range.differ;
-    if (!reference_prefix(path, bytes, init, poly, &reference, &last)) {
+    std::string cause;
+    if (!reference_prefix(path, bytes, init, poly, &reference, &last, &cause)) {
         search.end = FpgaSearch::End::failed;
-        search.failure = "Can't open data file (" + std::string(data_file_error()) + ")";
+        search.failure = CrcOutcome::failure("Can't open data file", cause).failure_text();
         return search;
     }
     search.parting = Parting{bytes, last, differing_answer, reference};

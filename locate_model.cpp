@@ -2,6 +2,7 @@
 #include "locate_model.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cpp_crc32.h"
 #include "data_file.h"
@@ -9,7 +10,8 @@
 #include "sim_crc32.h"
 
 bool locate_model_parting(const char* path, uint32_t init, uint32_t poly, Parting* parting) {
-    FILE* in = data_file_open(path);
+    std::string cause;  // a file that cannot be read shows no parting
+    FILE* in = data_file_open(path, &cause);
     if (in == nullptr) return false;
     engine_load(*top, init, poly, main_time);
     uint32_t reference = init;

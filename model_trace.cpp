@@ -70,17 +70,22 @@ bool ModelTrace::open(const std::string& path, std::string* error) {
 
 bool ModelTrace::is_open() const { return vcd_ != nullptr; }
 
-bool ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes) {
+CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result,
+                                     int traced_bytes) {
     TracedEngine traced(*top, *vcd_);
     engine_load(traced, init, poly, main_time);
-    for (int n = 0; n < crc_byte_limit; ++n) {
-        if (interruption_requested()) return false;
+    int fed = 0;
+    for (; fed < crc_byte_limit; ++fed) {
+        if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
         const int c = fgetc(stream);
         if (c < 0) {
-            if (data_file_read_failed(stream, data_file_path())) return false;
+            std::string cause;
+            if (data_file_read_failed(stream, data_file_path(), &cause)) {
+                return CrcOutcome::failure("Can't open in file", cause);
+            }
             break;
         }
-        if (n < traced_bytes) {
+        if (fed < traced_bytes) {
             engine_byte_out(traced, c, main_time);
         } else {
             crc32_byte_out(c);
@@ -89,11 +94,12 @@ bool ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint3
     vcd_->flush();
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");
-    return true;
+    return CrcOutcome::result(fed);
 }
 
 void ModelTrace::trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count) {
-    FILE* in = data_file_open(path);
+    std::string cause;  // a window that cannot be read is left out of the trace
+    FILE* in = data_file_open(path, &cause);
     if (in == nullptr) return;
     engine_load(*top, init, poly, main_time);
     for (int n = 0; n < from + count && n < crc_byte_limit; ++n) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "crc_outcome.h"
+
 class VerilatedVcdC;
 
 // The VCD file of top's evaluations, one time unit for each step of main_time.
@@ -25,7 +27,7 @@ class ModelTrace {
     // crc_file_calc, with every evaluation of its load and of its first traced_bytes bytes recorded, at the
     // time main_time gives it; the rest goes as in crc_file_calc, which prints the same line and fails alike (a
     // read error, an interruption).
-    bool crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes);
+    CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes);
 
     // The model fed the first from + count bytes of the data file at path (as the model stage reads it) with
     // the bytes from from on recorded: the bytes around a byte where stages part.

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "cpp_crc32.h"
+#include "crc_outcome.h"
 #include "data_file.h"
 #include "failure_report.h"
 #include "fpga_crc32.h"
@@ -21,17 +22,24 @@
 namespace {
 
 void print_report(uint32_t crc32_result, uint32_t crc16_result) {
-    printf("CRC32 = %08X\n", crc32_result);
-    printf("CRC16 = %04X\n", crc16_result >> 16);
+    printf("CRC32 = %s\n", crc_shown(Crc::crc32, crc32_result).c_str());
+    printf("CRC16 = %s\n", crc_shown(Crc::crc16, crc16_result).c_str());
 }
 
-// Notes what a computation of a later stage gave; its result variable keeps the earlier value on failure.
-// The variable is read here, once the computation is over.
-void record(Verdict& verdict, Stage stage, Crc crc, bool produced, const uint32_t* result) {
-    if (produced) {
-        verdict.result(stage, crc, *result);
+// What the run has found so far, and the failures it has told.
+struct Run {
+    Verdict verdict;
+    FailureReport failures;
+};
+
+// Tells what a computation of a later stage gave and notes it for the verdict; on a failure result still holds
+// the earlier stage's value, which the stage's report shows.
+void record(Run& run, Stage stage, Crc crc, const CrcOutcome& outcome, uint32_t result) {
+    run.failures.report(outcome);
+    if (outcome.produced) {
+        run.verdict.result(stage, crc, result);
     } else {
-        verdict.no_result(stage, crc, last_failure());
+        run.verdict.no_result(stage, crc, outcome.line);
     }
 }
 
@@ -68,27 +76,25 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
     return verdict.line() + "; run with +locate to find the first byte where they part";
 }
 
-int finish_without_data_file() {
-    puts("Can't open in file");
+// The model stage's computations read the data file first: without it nothing is compared.
+int finish_model_stage_failed(const CrcOutcome& outcome) {
+    if (interruption_requested()) return finish_interrupted("model");
+    puts(outcome.line);
     // What to do comes first, so that the verdict stays the last line.
-    const std::string cause = data_file_error();
-    print_next_step(cause);
-    return finish(status_no_data_file, "no data file to compute with: " + cause);
+    print_next_step(outcome.cause);
+    return finish(status_no_data_file, "no data file to compute with: " + outcome.cause);
 }
 
 // One pass of the model stage, on a stream of its own, with its first traced_bytes bytes recorded where there are
-// any. False when the data file cannot be opened or read, or the run is interrupted.
-bool model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32_t poly, uint32_t* result) {
-    FILE* in = data_file_open(data_file_path());
-    if (in == nullptr) return false;
-    const bool computed = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
-                                           : crc_file_calc(in, init, poly, result);
+// any.
+CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32_t poly, uint32_t* result) {
+    std::string cause;
+    FILE* in = data_file_open(data_file_path(), &cause);
+    if (in == nullptr) return CrcOutcome::failure("Can't open in file", cause);
+    CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
+                                          : crc_file_calc(in, init, poly, result);
     fclose(in);
-    return computed;
-}
-
-int finish_model_stage_failed() {
-    return interruption_requested() ? finish_interrupted("model") : finish_without_data_file();
+    return outcome;
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
 
     uint32_t crc32_result = 0;
     uint32_t crc16_result = 0;
-    Verdict verdict;
+    Run run;
 
     // +trace records the model stage, or with +locate the bytes around each byte where stages part.
     ModelTrace trace;
@@ -116,42 +122,44 @@ int main(int argc, char** argv) {
         return status_bad_option;
     }
     const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
+    const char* path = data_file_path();
 
     // Model stage: each parameter set reads the data file afresh.
-    if (!model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result)) return finish_model_stage_failed();
-    const uint32_t model_start = main_time;
-    if (!model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result)) return finish_model_stage_failed();
-    verdict.model_covered(static_cast<int>((main_time - model_start - 2) / 18));
-    verdict.result(Stage::model, Crc::crc32, crc32_result);
-    verdict.result(Stage::model, Crc::crc16, crc16_result);
+    const CrcOutcome model32 = model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result);
+    if (!model32.produced) return finish_model_stage_failed(model32);
+    const CrcOutcome model16 = model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result);
+    if (!model16.produced) return finish_model_stage_failed(model16);
+    run.verdict.model_covered(model16.bytes);
+    run.verdict.result(Stage::model, Crc::crc32, crc32_result);
+    run.verdict.result(Stage::model, Crc::crc16, crc16_result);
     puts("VerilogHDL - CRC32 calcrate");
     print_report(crc32_result, crc16_result);
     if (interruption_requested()) return finish_interrupted("model");
 
     // Reference stage: the software CRC of the same bytes.
-    record(verdict, Stage::reference, Crc::crc32,
-           cpp_crc_calc(data_file_path(), crc_byte_limit, crc32_init, crc32_poly, &crc32_result), &crc32_result);
+    const CrcOutcome reference32 = cpp_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
+    record(run, Stage::reference, Crc::crc32, reference32, crc32_result);
     puts("Finish C++ CRC32 calcrate");
-    record(verdict, Stage::reference, Crc::crc16,
-           cpp_crc_calc(data_file_path(), crc_byte_limit, crc16_init, crc16_poly, &crc16_result), &crc16_result);
+    const CrcOutcome reference16 = cpp_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
+    record(run, Stage::reference, Crc::crc16, reference16, crc16_result);
     puts("Finish C++ CRC16 calcrate");
     print_report(crc32_result, crc16_result);
     if (interruption_requested()) return finish_interrupted("reference");
 
     // FPGA stage: the board's CRC of the same bytes, sent over the serial line.
-    record(verdict, Stage::fpga, Crc::crc32,
-           fpga_crc_calc(data_file_path(), crc_byte_limit, crc32_init, crc32_poly, &crc32_result), &crc32_result);
+    const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
     if (interruption_requested()) return finish_interrupted("FPGA");
+    record(run, Stage::fpga, Crc::crc32, fpga32, crc32_result);
     puts("Finish FPGA CRC32 calcrate");
-    record(verdict, Stage::fpga, Crc::crc16,
-           fpga_crc_calc(data_file_path(), crc_byte_limit, crc16_init, crc16_poly, &crc16_result), &crc16_result);
+    const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
     if (interruption_requested()) return finish_interrupted("FPGA");
+    record(run, Stage::fpga, Crc::crc16, fpga16, crc16_result);
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
-    if (options.locate && !locate_partings(data_file_path(), verdict, trace.is_open() ? &trace : nullptr,
+    if (options.locate && !locate_partings(path, run.verdict, trace.is_open() ? &trace : nullptr,
                                            options.trace_bytes)) {
-        return finish_interrupted_locating(verdict);
+        return finish_interrupted_locating(run.verdict);
     }
-    return finish(verdict.status(), verdict_line(verdict, options));
+    return finish(run.verdict.status(), verdict_line(run.verdict, options));
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Vcrc32_sync8.h"
+#include "crc_outcome.h"
 #include "crc_parameters.h"
 
 // Every routine here acts on top, the one engine instance that main creates. Each evaluation of it
@@ -32,11 +33,11 @@ void crc32_byte_out(int byte);
 // The CRC of stream, the data file's, through the model, unlike the other stages' routines in these ways: it
 // reads up to crc_byte_limit bytes and stops at the end of the stream (no padding with FF); it takes init and
 // poly on one load pulse, leaving load at 1 (every latching edge reloads init), valid at 0 and clk at 0; it
-// needs no reset between two calls; it advances main_time by 2 + 18 per byte. Returns true when it wrote
-// *result and printed "Finish Verilated VerilogHDL CRC calcrate". Returns false, having written and printed
-// nothing, when a read fails (its cause in data_file_error()) or the run is interrupted, which it sees within
-// model_interruption_bytes bytes. The stream is left open.
-bool crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
+// needs no reset between two calls; it advances main_time by 2 + 18 per byte. With a result it writes *result,
+// prints "Finish Verilated VerilogHDL CRC calcrate" and gives how many bytes it fed. Without one, having written
+// and printed nothing, it gives "Can't open in file" with the cause: a read failed, or the run was interrupted,
+// which it sees within model_interruption_bytes bytes. The stream is left open.
+CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
 constexpr int model_interruption_bytes = 256;
 
 #endif  // SIM_CRC32_H_

@@ -1,6 +1,7 @@
 // Simulation driver: clocks the engine model and feeds it bytes with the ready handshake.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "data_file.h"
 #include "engine_protocol.h"
@@ -21,16 +22,14 @@ inline void feed_byte(Vcrc32_sync8* __restrict model, int byte) {
     main_time = time;
 }
 
-enum class BlockEnd { full, end_of_file, read_failed };
-
-// Feeds the next count bytes of stream, or those up to its end.
-BlockEnd feed_block(FILE* stream, int count) {
+// Feeds the next count bytes of stream, or those up to its end or a failed read: how many it fed.
+int feed_block(FILE* stream, int count) {
     for (int left = count; left > 0; --left) {
         const int c = fgetc(stream);
-        if (c < 0) return data_file_read_failed(stream, data_file_path()) ? BlockEnd::read_failed : BlockEnd::end_of_file;
+        if (c < 0) return count - left;
         feed_byte(top, c);
     }
-    return BlockEnd::full;
+    return count;
 }
 
 }  // namespace
@@ -52,18 +51,27 @@ void reset_engine() {
 
 void crc32_byte_out(int byte) { feed_byte(top, byte); }
 
-bool crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result) {
+CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result) {
     uint32_t time = main_time;
     engine_load(*top, init, poly, time);
     main_time = time;
     // A look at the interruption between two blocks leaves the path of every byte as it is.
-    for (int fed = 0; fed < crc_byte_limit; fed += model_interruption_bytes) {
-        if (interruption_requested()) return false;
-        const BlockEnd end = feed_block(stream, std::min(model_interruption_bytes, crc_byte_limit - fed));
-        if (end == BlockEnd::read_failed) return false;
-        if (end == BlockEnd::end_of_file) break;
+    int fed = 0;
+    while (fed < crc_byte_limit) {
+        if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
+        const int block = std::min(model_interruption_bytes, crc_byte_limit - fed);
+        const int got = feed_block(stream, block);
+        fed += got;
+        if (got < block) {
+            // The read that came short is looked at before anything else can change errno.
+            std::string cause;
+            if (data_file_read_failed(stream, data_file_path(), &cause)) {
+                return CrcOutcome::failure("Can't open in file", cause);
+            }
+            break;
+        }
     }
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");
-    return true;
+    return CrcOutcome::result(fed);
 }

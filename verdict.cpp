@@ -18,17 +18,6 @@ const char* stage_name(Stage stage) {
 
 const char* crc_name(Crc crc) { return crc == Crc::crc32 ? "CRC32" : "CRC16"; }
 
-// A value as the report prints it: the CRC-16 from the upper half.
-std::string shown(Crc crc, uint32_t value) {
-    char text[16];
-    if (crc == Crc::crc32) {
-        snprintf(text, sizeof text, "%08X", value);
-    } else {
-        snprintf(text, sizeof text, "%04X", value >> 16);
-    }
-    return text;
-}
-
 std::string register_value(uint32_t value) {
     char text[16];
     snprintf(text, sizeof text, "%08X", value);
@@ -40,11 +29,11 @@ std::string register_value(uint32_t value) {
 // named then, so that the words never say that a value differs from itself.
 std::string difference(Stage stage, Crc crc, uint32_t value, uint32_t reference) {
     const std::string named = std::string("the ") + stage_name(stage) + " stage's " + crc_name(crc);
-    if (shown(crc, value) == shown(crc, reference)) {
+    if (crc_shown(crc, value) == crc_shown(crc, reference)) {
         return named + " register " + register_value(value) + " differs from the reference's " +
                register_value(reference);
     }
-    return named + " " + shown(crc, value) + " differs from the reference's " + shown(crc, reference);
+    return named + " " + crc_shown(crc, value) + " differs from the reference's " + crc_shown(crc, reference);
 }
 
 void append(std::string& text, const std::string& part) {
@@ -54,6 +43,16 @@ void append(std::string& text, const std::string& part) {
 }
 
 }  // namespace
+
+std::string crc_shown(Crc crc, uint32_t value) {
+    char text[16];
+    if (crc == Crc::crc32) {
+        snprintf(text, sizeof text, "%08X", value);
+    } else {
+        snprintf(text, sizeof text, "%04X", value >> 16);
+    }
+    return text;
+}
 
 void Verdict::result(Stage stage, Crc crc, uint32_t value) {
     Outcome& outcome = at(stage, crc);
@@ -119,7 +118,7 @@ std::string Verdict::line() const {
         const Outcome& crc32 = at(Stage::reference, Crc::crc32);
         const Outcome& crc16 = at(Stage::reference, Crc::crc16);
         text = std::string(model_is_compared() ? "all three stages agree" : "the reference and FPGA stages agree") +
-               ": CRC32 = " + shown(Crc::crc32, crc32.value) + ", CRC16 = " + shown(Crc::crc16, crc16.value);
+               ": CRC32 = " + crc_shown(Crc::crc32, crc32.value) + ", CRC16 = " + crc_shown(Crc::crc16, crc16.value);
     }
     if (!model_is_compared()) {
         append(text, "the model stage's pair differs by design: the data file holds " + std::to_string(model_bytes_) +

@@ -15,6 +15,10 @@ constexpr int status_no_data_file = 255;  // the model stage could not open the 
 enum class Stage { model, reference, fpga };
 enum class Crc { crc32, crc16 };
 
+// A value as every report prints it: the CRC-32 as 8 hex digits, the CRC-16 as the 4 of the register's upper
+// half, where it lives.
+std::string crc_shown(Crc crc, uint32_t value);
+
 class Verdict {
   public:
     // How many bytes of the data file the model stage covered: with fewer than the byte limit it covers only

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "crc_parameters.h"
 #include "engine_protocol.h"
 #include "rtl_crc.h"
 #include "rtl_engine.h"
-#include "sim_crc32.h"
 
 namespace {
 

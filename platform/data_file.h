@@ -1,8 +1,9 @@
 // Where the test bench finds its data file on this system, and how it opens it.
-#ifndef DATA_FILE_H_
-#define DATA_FILE_H_
+#ifndef PLATFORM_DATA_FILE_H_
+#define PLATFORM_DATA_FILE_H_
 
 #include <cstdio>
+#include <string>
 
 // The fixed path of the data file; nothing at run time changes it.
 const char* data_file_path();
@@ -10,14 +11,13 @@ const char* data_file_path();
 // Opens path for reading ("rb"), refusing what would not read as the bytes of a file: a directory, and
 // anything that could block the run for ever (a FIFO, a socket, a terminal with nothing to read); devices
 // that always give bytes at once, such as /dev/zero, are fine. On POSIX systems reads never wait: a device
-// that has nothing more to give fails the read instead. Returns null on failure, with its cause (path and reason) in
-// data_file_error(). The file is never written.
-FILE* data_file_open(const char* path);
-const char* data_file_error();
+// that has nothing more to give fails the read instead. Returns null on failure, with its cause (path and reason)
+// in *cause. The file is never written.
+FILE* data_file_open(const char* path, std::string* cause);
 
 // After fgetc on the stream of path gave a negative value: whether that was a read error rather than the
-// end of the file, with its cause (path and reason) in data_file_error(). Call it at once, before anything
-// else can change errno.
-bool data_file_read_failed(FILE* stream, const char* path);
+// end of the file, with its cause (path and reason) in *cause. Call it at once, before anything else can
+// change errno.
+bool data_file_read_failed(FILE* stream, const char* path, std::string* cause);
 
-#endif  // DATA_FILE_H_
+#endif  // PLATFORM_DATA_FILE_H_

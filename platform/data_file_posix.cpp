@@ -12,12 +12,8 @@
 
 namespace {
 
-std::string last_error;
-
-void note_error(const char* path, const std::string& reason) { last_error = std::string(path) + ": " + reason; }
-
-FILE* refuse(const char* path, const std::string& reason) {
-    note_error(path, reason);
+FILE* refuse(const char* path, const std::string& reason, std::string* cause) {
+    *cause = std::string(path) + ": " + reason;
     return nullptr;
 }
 
@@ -31,14 +27,12 @@ bool readable_now(int fd) {
 
 const char* data_file_path() { return "rand10mb.bin"; }
 
-const char* data_file_error() { return last_error.c_str(); }
-
-FILE* data_file_open(const char* path) {
+FILE* data_file_open(const char* path, std::string* cause) {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one, and a device that gives some
     // bytes and then nothing (a terminal, /dev/kmsg) would hold a read for ever; it stays set, so that such a
     // read fails with EAGAIN. A regular file reads as it always does.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return refuse(path, strerror(errno));
+    if (fd < 0) return refuse(path, strerror(errno), cause);
     struct stat file;
     std::string reason;
     if (fstat(fd, &file) != 0) {
@@ -52,20 +46,20 @@ FILE* data_file_open(const char* path) {
     }
     if (!reason.empty()) {
         close(fd);
-        return refuse(path, reason);
+        return refuse(path, reason, cause);
     }
     FILE* stream = fdopen(fd, "rb");
     if (stream == nullptr) {
         close(fd);
-        return refuse(path, strerror(errno));
+        return refuse(path, strerror(errno), cause);
     }
     return stream;
 }
 
-bool data_file_read_failed(FILE* stream, const char* path) {
+bool data_file_read_failed(FILE* stream, const char* path, std::string* cause) {
     if (!ferror(stream)) return false;
     const int error = errno;
     const bool drained = error == EAGAIN || error == EWOULDBLOCK;
-    note_error(path, drained ? "a device that has nothing more to read" : strerror(error));
+    *cause = std::string(path) + ": " + (drained ? "a device that has nothing more to read" : strerror(error));
     return true;
 }

@@ -5,24 +5,16 @@
 
 #include "data_file.h"
 
-namespace {
-
-std::string last_error;
-
-}  // namespace
-
 const char* data_file_path() { return "c:\\rand10mb.bin"; }
 
-const char* data_file_error() { return last_error.c_str(); }
-
-FILE* data_file_open(const char* path) {
+FILE* data_file_open(const char* path, std::string* cause) {
     FILE* stream = fopen(path, "rb");
-    if (stream == nullptr) last_error = std::string(path) + ": " + strerror(errno);
+    if (stream == nullptr) *cause = std::string(path) + ": " + strerror(errno);
     return stream;
 }
 
-bool data_file_read_failed(FILE* stream, const char* path) {
+bool data_file_read_failed(FILE* stream, const char* path, std::string* cause) {
     if (!ferror(stream)) return false;
-    last_error = std::string(path) + ": " + strerror(errno);
+    *cause = std::string(path) + ": " + strerror(errno);
     return true;
 }

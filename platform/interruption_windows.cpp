@@ -8,6 +8,9 @@
 
 namespace {
 
+// Windows's C runtime has no SIGHUP; the console closing stands for it, with its POSIX number.
+constexpr int sighup = 1;
+
 volatile LONG requested_signal = 0;
 HANDLE wake_event = nullptr;
 
@@ -16,7 +19,7 @@ int signal_of(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT: return SIGINT;
         case CTRL_BREAK_EVENT: return SIGINT;
-        default: return 1;  // the console closing, a log-off or a shutdown: as SIGHUP
+        default: return sighup;  // the console closing, a log-off or a shutdown
     }
 }
 

@@ -27,8 +27,9 @@ setting=""
 mkdir -p "$out"
 # -nocarry: the design's counters are short, and carry chains would take cells of their own (326 cells with, 293
 # without on the HX1K).
+sources=$(sed -n "/^[^#]/s|^|$root/|p" "$root/gateware/sources.txt" | tr '\n' ' ')
 start=$(date +%s%N)
-"$yosys" -q -l "$out/$board.yosys.log" -p "read_verilog $root/gateware/*.v $root/rtl/crc32_sync8.v;
+"$yosys" -q -l "$out/$board.yosys.log" -p "read_verilog $sources;
   $setting hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..;
   synth_ice40 -nocarry -top crc_board -json $out/$board.json"
 # A fixed seed, so that runs repeat.

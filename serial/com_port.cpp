@@ -11,35 +11,31 @@ namespace {
 constexpr std::chrono::milliseconds line_timeout{com_timeout_ms};
 constexpr std::chrono::milliseconds break_step{100};
 
-std::string last_error;
-
 long elapsed_ms(com_clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(com_clock::now() - since).count());
 }
 
 // A transfer that ended short without a failure of the line: it ran out of time, or was interrupted.
-void record_shortfall(const com_port& port, const char* what, int done, int count, com_clock::time_point start) {
+void record_shortfall(com_port& port, const char* what, int done, int count, com_clock::time_point start) {
     if (interruption_requested()) {
-        com_record_failure(port.where() + ": interrupted");
+        port.record_failure(port.where() + ": interrupted");
         return;
     }
-    com_record_failure(port.where() + ": " + what + " " + std::to_string(done) + " of " + std::to_string(count) +
+    port.record_failure(port.where() + ": " + what + " " + std::to_string(done) + " of " + std::to_string(count) +
                        " bytes in " + std::to_string(elapsed_ms(start)) + " ms");
 }
 
 }  // namespace
 
-void com_record_failure(const std::string& cause) { last_error = cause; }
-
-const char* com_last_error() { return last_error.c_str(); }
-
-com_handle com_open(const char* port_name, int baud) {
+com_handle com_open(const char* port_name, int baud, std::string* cause) {
     if (port_name == nullptr) {
-        com_record_failure("no port named");
+        *cause = "no port named";
         return nullptr;
     }
-    return com_open_system_port(port_name, baud).release();
+    return com_open_system_port(port_name, baud, cause).release();
 }
+
+std::string com_failure(com_handle handle) { return handle == nullptr ? "no port open" : handle->failure(); }
 
 int com_write(com_handle handle, const void* buffer, int count) {
     if (handle == nullptr) return -1;
@@ -88,7 +84,7 @@ bool send_break(com_port& port, int* discarded) {
     }
     if (quiet && purged) quiet = interruptible_pause(break_step);
     if (!purged) return false;  // the purge recorded its cause
-    if (!quiet) com_record_failure(port.where() + ": interrupted");
+    if (!quiet) port.record_failure(port.where() + ": interrupted");
     return quiet;
 }
 

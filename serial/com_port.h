@@ -1,6 +1,8 @@
 // Serial port access: open and configure a port, move bytes, send a line break, purge received bytes.
-#ifndef COM_PORT_H_
-#define COM_PORT_H_
+#ifndef SERIAL_COM_PORT_H_
+#define SERIAL_COM_PORT_H_
+
+#include <string>
 
 // An open port, whatever reaches it; callers pass the handle on and never look into it.
 struct com_port;
@@ -10,8 +12,9 @@ using com_handle = com_port*;
 constexpr int com_timeout_ms = 2000;
 
 // Opens the port ("COM1", ...) at baud with 8 data bits, no parity, one stop bit, CTS/RTS handshake
-// and DTR on. Returns a null handle on failure, leaving nothing open; prints nothing.
-com_handle com_open(const char* port_name, int baud);
+// and DTR on. Returns a null handle on failure, leaving nothing open, with the cause in *cause (naming the
+// port's device and the system's reason, as in "/dev/ttyS0: Permission denied"); prints nothing.
+com_handle com_open(const char* port_name, int baud, std::string* cause);
 
 // Write or read count bytes, waiting at most com_timeout_ms in all. Return how many bytes went or
 // came (0 when the system reports a failure), or -1 for a null handle without calling the system.
@@ -34,8 +37,8 @@ bool com_send_break_discarding_input(com_handle handle, int* discarded);
 // Throws away every received byte not yet read. Returns true on success.
 bool com_clear_receive_buffer(com_handle handle);
 
-// Why the last of these calls that failed (or fell short) did so, naming the port's device and the
-// system's reason, as in "/dev/ttyS0: Permission denied". Empty before any failure.
-const char* com_last_error();
+// Why the last call on handle that failed (or fell short) did so, naming the port's device and the reason,
+// as in "/dev/ttyS0: received 0 of 4 bytes in 2001 ms". Empty before any failure.
+std::string com_failure(com_handle handle);
 
-#endif  // COM_PORT_H_
+#endif  // SERIAL_COM_PORT_H_

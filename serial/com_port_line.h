@@ -1,6 +1,6 @@
 // What each kind of line gives the serial layer: the few primitives that its policy is written over.
-#ifndef COM_PORT_LINE_H_
-#define COM_PORT_LINE_H_
+#ifndef SERIAL_COM_PORT_LINE_H_
+#define SERIAL_COM_PORT_LINE_H_
 
 #include <chrono>
 #include <memory>
@@ -17,7 +17,7 @@ struct com_port {
 
     // Move up to count bytes, waiting for the line until deadline at the latest. Return how many moved
     // (fewer when the deadline passed or the run was interrupted), or -1 when the line failed, with the
-    // cause recorded.
+    // cause recorded on the line.
     virtual int write(const unsigned char* bytes, int count, com_clock::time_point deadline) = 0;
     virtual int read(unsigned char* bytes, int count, com_clock::time_point deadline) = 0;
 
@@ -30,13 +30,17 @@ struct com_port {
 
     // Gives the line back as it was found; the object is destroyed right after.
     virtual bool close() = 0;
+
+    // Why the last call on this line that failed or fell short did so; empty before any failure.
+    const std::string& failure() const { return failure_; }
+    void record_failure(const std::string& cause) { failure_ = cause; }
+
+  private:
+    std::string failure_;
 };
 
 // Opens port_name as this system names its ports (one definition per operating system). Returns null,
-// with the cause recorded, on failure.
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud);
+// with the cause in *cause, on failure.
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, std::string* cause);
 
-// Keeps the cause of a failure for com_last_error.
-void com_record_failure(const std::string& cause);
-
-#endif  // COM_PORT_LINE_H_
+#endif  // SERIAL_COM_PORT_LINE_H_

@@ -1,4 +1,4 @@
-// Serial port access on POSIX systems through termios; COM1 is the device named by SIM_CRC32_PORT.
+// A serial device on POSIX systems through termios, held by this program alone while it is open.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -8,13 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "com_port_line.h"
-#include "com_port_rfc2217.h"
+#include "com_port_device.h"
 #include "interruption.h"
 #include "posix_wait.h"
 #include "terminal_users.h"
@@ -23,31 +21,6 @@ namespace {
 
 std::string system_cause(const std::string& where, const char* doing) {
     return where + ": " + doing + ": " + strerror(errno);
-}
-
-// n for a name "COMn" with n from 1 to 999, otherwise 0.
-int com_number(const char* name) {
-    if (strncmp(name, "COM", 3) != 0) return 0;
-    const char* digits = name + 3;
-    const size_t length = strlen(digits);
-    if (length == 0 || length > 3 || strspn(digits, "0123456789") != length) return 0;
-    return atoi(digits);
-}
-
-// "COM1" is the device in SIM_CRC32_PORT, or /dev/ttyS0 without it; "COMn" is /dev/ttyS(n-1); any other
-// name is a device under /dev. False when the path does not fit.
-bool device_path(const char* port_name, char (&path)[256]) {
-    const int number = com_number(port_name);
-    int length;
-    if (number == 1) {
-        const char* chosen = getenv("SIM_CRC32_PORT");
-        length = snprintf(path, sizeof path, "%s", chosen != nullptr && *chosen != '\0' ? chosen : "/dev/ttyS0");
-    } else if (number > 1) {
-        length = snprintf(path, sizeof path, "/dev/ttyS%d", number - 1);
-    } else {
-        length = snprintf(path, sizeof path, "/dev/%s", port_name);
-    }
-    return length >= 0 && static_cast<size_t>(length) < sizeof path;
 }
 
 bool speed_of(int baud, speed_t* speed) {
@@ -180,11 +153,11 @@ class DevicePort final : public com_port {
 
   private:
     bool fail(const std::string& reason) {
-        com_record_failure(path_ + ": " + reason);
+        record_failure(path_ + ": " + reason);
         return false;
     }
     bool fail_system(const char* doing) {
-        com_record_failure(system_cause(path_, doing));
+        record_failure(system_cause(path_, doing));
         return false;
     }
 
@@ -245,28 +218,22 @@ class DevicePort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) {
-    // A board on another machine, when COM1 names one as rfc2217://HOST:PORT.
-    if (com_number(port_name) == 1 && is_rfc2217_address(getenv("SIM_CRC32_PORT"))) {
-        return rfc2217_open(getenv("SIM_CRC32_PORT"), baud);
-    }
-    char path[256];
-    if (!device_path(port_name, path)) {
-        com_record_failure(std::string("the device path of ") + port_name + " is too long");
-        return nullptr;
-    }
+std::unique_ptr<com_port> open_device_port(const char* path, int baud, std::string* cause) {
     speed_t speed;
     if (!speed_of(baud, &speed)) {
-        com_record_failure(std::string(path) + ": no such speed: " + std::to_string(baud));
+        *cause = std::string(path) + ": no such speed: " + std::to_string(baud);
         return nullptr;
     }
     // O_NONBLOCK so that the open itself never waits for a carrier, and no read or write waits but in poll.
     const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        com_record_failure(system_cause(path, "cannot open"));
+        *cause = system_cause(path, "cannot open");
         return nullptr;
     }
     auto port = std::make_unique<DevicePort>(fd, path);
-    if (!port->take() || !port->configure(speed)) return nullptr;  // the port releases itself
+    if (!port->take() || !port->configure(speed)) {
+        *cause = port->failure();
+        return nullptr;  // the port releases itself
+    }
     return port;
 }

@@ -122,7 +122,7 @@ class WindowsPort final : public com_port {
 
   private:
     bool fail_system(const char* doing) {
-        com_record_failure(system_cause(path_, doing));
+        record_failure(system_cause(path_, doing));
         return false;
     }
 
@@ -145,7 +145,7 @@ class WindowsPort final : public com_port {
         while (done < count && !interruption_requested()) {
             DWORD moved = 0;
             if (!move(done, &moved)) {
-                com_record_failure(system_cause(path_, doing));
+                record_failure(system_cause(path_, doing));
                 return -1;
             }
             done += static_cast<int>(moved);
@@ -164,11 +164,11 @@ class WindowsPort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) {
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, std::string* cause) {
     char path[256];
     const int length = snprintf(path, sizeof path, "\\\\.\\%s", port_name);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
-        com_record_failure(std::string("the device path of ") + port_name + " is too long");
+        *cause = std::string("the device path of ") + port_name + " is too long";
         return nullptr;
     }
     SECURITY_ATTRIBUTES security{};
@@ -178,10 +178,13 @@ std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud) 
     HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, &security, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        com_record_failure(system_cause(path, "cannot open"));
+        *cause = system_cause(path, "cannot open");
         return nullptr;
     }
     auto port = std::make_unique<WindowsPort>(handle, path);
-    if (!port->keep_settings() || !port->configure(baud)) return nullptr;  // the port releases itself
+    if (!port->keep_settings() || !port->configure(baud)) {
+        *cause = port->failure();
+        return nullptr;  // the port releases itself
+    }
     return port;
 }

@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "sim_crc32: cannot write standard output: Broken pipe\n"
                        "sim_crc32: all three stages agree: CRC32 = {crc32}, CRC16 = {crc16}\n",
                        3},
-        // `| head -1` against a mute board: the first failure's flush gives the reader its line; the second
-        // cause and the verdict still come, and the run keeps its own status.
+        // `| head -1` against a mute board: the first failure's flush gives the reader its line; the cause (told
+        // once for both computations) and the verdict still come, and the run keeps its own status.
         ClosedPipeCase{{"reader_gone_after_the_first_line"}, "mute", Reader::gone_after_the_first_line,
                        "Can't read FPGA result\n",
                        "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
@@ -23,10 +24,6 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-long elapsed_ms(steady::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - since).count());
-}
 
 bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
 
@@ -58,8 +55,9 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     const ReadCase& c = GetParam();
     PtyPair pty;
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
-    const com_handle line = com_open("COM1", 115200);
-    ASSERT_NE(line, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
     set_vmin(pty, c.vmin);
     std::thread board([&] {
         std::this_thread::sleep_for(milliseconds(500));
@@ -70,7 +68,7 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     const auto start = steady::now();
     const int received = com_read(line, answer, 4);
     const long waited = elapsed_ms(start);
-    const std::string cause = com_last_error();
+    const std::string cause = com_failure(line);
     board.join();
     EXPECT_EQ(received, c.received) << cause;
     if (c.received < 4) {
@@ -106,8 +104,9 @@ class LocalTimeout : public ::testing::TestWithParam<TimeoutCase> {};
 TEST_P(LocalTimeout, IsTwoSeconds) {
     PtyPair pty;  // nobody reads the master and nobody writes to it
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
-    const com_handle line = com_open("COM1", 115200);
-    ASSERT_NE(line, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
     std::vector<uint8_t> bytes(1 << 20, 0x5A);  // more than the line holds
     const auto start = steady::now();
     const int moved = GetParam().transfer == Transfer::read_from_a_silent_line
@@ -133,8 +132,9 @@ TEST(ComPortClose, DropsWhatTheLineHasNotTakenYet) {
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
     const int keeper = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // keeps the line up
     ASSERT_GE(keeper, 0);
-    const com_handle line = com_open("COM1", 115200);
-    ASSERT_NE(line, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
     const std::vector<uint8_t> bytes(100, 0x33);
     ASSERT_EQ(com_write(line, bytes.data(), static_cast<int>(bytes.size())), 100);
     EXPECT_TRUE(com_close(line));
@@ -164,10 +164,11 @@ TEST_P(VirtualConsoles, AreRefusedAsSomeonesTerminalAndKeepTheirSettings) {
     const LineState before = line_state(watcher);
     ScopedEnv port("SIM_CRC32_PORT", device);
     const int descriptors = open_descriptor_count();
-    const com_handle line = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
     EXPECT_EQ(line, nullptr);
     if (line != nullptr) com_close(line);
-    EXPECT_EQ(com_last_error(), device + ": it is a virtual console");
+    EXPECT_EQ(open_cause, device + ": it is a virtual console");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     EXPECT_TRUE(line_state(watcher) == before);
     close(watcher);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 
@@ -29,10 +30,6 @@ std::vector<uint8_t> every_byte_value() {
     std::vector<uint8_t> bytes(256);
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
     return bytes;
-}
-
-long elapsed_ms(steady::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - since).count());
 }
 
 // COM1 is the pseudo-terminal's slave, reached through SIM_CRC32_PORT as a user would point it.
@@ -59,7 +56,8 @@ TEST_F(ComPortTest, OpenSetsTheLineAsTheOtherSideSeesIt) {
     ASSERT_TRUE(before.c_lflag & ICANON);
     ASSERT_TRUE(before.c_iflag & IXON);
 
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     termios line;
     ASSERT_EQ(tcgetattr(pty.master(), &line), 0);  // a master reports its slave's settings
@@ -83,7 +81,8 @@ TEST_F(ComPortTest, OpenSetsTheLineAsTheOtherSideSeesIt) {
 }
 
 TEST_F(ComPortTest, EveryByteValuePassesUnchangedBothWays) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     const std::vector<uint8_t> bytes = every_byte_value();
 
@@ -98,7 +97,8 @@ TEST_F(ComPortTest, EveryByteValuePassesUnchangedBothWays) {
 }
 
 TEST_F(ComPortTest, ReadReturnsOnceCountHasArrived) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     std::thread board([&] {
         std::this_thread::sleep_for(milliseconds(100));
@@ -116,7 +116,8 @@ TEST_F(ComPortTest, ReadReturnsOnceCountHasArrived) {
 }
 
 TEST_F(ComPortTest, ReadGivesUpAfterItsTimeoutWithWhatCame) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     pty.write_master({0xAB, 0xCD});
     unsigned char answer[4] = {};
@@ -131,7 +132,8 @@ TEST_F(ComPortTest, ReadGivesUpAfterItsTimeoutWithWhatCame) {
 }
 
 TEST_F(ComPortTest, WriteGivesUpAfterItsTimeoutWhenTheLineTakesNoMore) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     // Nobody reads the master, so the line fills up and stays full.
     const std::vector<uint8_t> bytes(1 << 20, 0x5A);
@@ -149,7 +151,8 @@ TEST_F(ComPortTest, WriteGivesUpAfterItsTimeoutWhenTheLineTakesNoMore) {
 }
 
 TEST_F(ComPortTest, BreakLeavesAtLeast300msOfQuietLine) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     std::vector<uint8_t> received;
     std::thread listener([&] { received = pty.read_master(2, milliseconds(5000)); });
@@ -167,7 +170,8 @@ TEST_F(ComPortTest, BreakLeavesAtLeast300msOfQuietLine) {
 }
 
 TEST_F(ComPortTest, PurgeDiscardsWhatArrivedBeforeIt) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     pty.write_master({'o', 'l', 'd'});
     std::this_thread::sleep_for(milliseconds(50));
@@ -207,7 +211,8 @@ pid_t hold_port_in_child(int* release) {
     if (child == 0) {
         close(opened[0]);
         close(done[1]);  // so that the parent's close is the end of the pipe
-        const com_handle port = com_open("COM1", 115200);
+        std::string open_cause;
+        const com_handle port = com_open("COM1", 115200, &open_cause);
         const char answer = port != nullptr ? 'y' : 'n';
         if (write(opened[1], &answer, 1) != 1) _exit(1);
         char ignored;
@@ -227,7 +232,7 @@ pid_t hold_port_in_child(int* release) {
 struct OpenFailure : NamedCase {
     std::string port_env;  // what SIM_CRC32_PORT names
     std::string port_name;
-    std::string cause;     // what com_last_error says
+    std::string cause;     // what the failed open gives as its cause
 };
 class ComOpenFailures : public ::testing::TestWithParam<OpenFailure> {};
 
@@ -235,8 +240,9 @@ TEST_P(ComOpenFailures, GiveNullAndTheirCauseAndLeaveNothingOpen) {
     const OpenFailure& c = GetParam();
     ScopedEnv port("SIM_CRC32_PORT", c.port_env);
     const int descriptors = open_descriptor_count();
-    EXPECT_EQ(com_open(c.port_name.c_str(), 115200), nullptr);
-    EXPECT_EQ(com_last_error(), c.cause);
+    std::string open_cause;
+    EXPECT_EQ(com_open(c.port_name.c_str(), 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause, c.cause);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
@@ -259,21 +265,24 @@ TEST_F(ComPortTest, DevicePathTooLongForItsBufferGivesNull) {
     ASSERT_GT(long_way.size(), 256u);
     {
         ScopedEnv reachable("SIM_CRC32_PORT", roundabout(pty.slave_path(), 100));
-        const com_handle port = com_open("COM1", 115200);
+        std::string open_cause;
+        const com_handle port = com_open("COM1", 115200, &open_cause);
         EXPECT_NE(port, nullptr) << "a path that fits must open";
         com_close(port);
     }
     const int descriptors = open_descriptor_count();
     ScopedEnv too_long("SIM_CRC32_PORT", long_way);
-    EXPECT_EQ(com_open("COM1", 115200), nullptr);
-    EXPECT_EQ(com_last_error(), std::string("the device path of COM1 is too long"));
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause, std::string("the device path of COM1 is too long"));
     // Other names are devices under /dev, with the same limit.
-    EXPECT_EQ(com_open(long_way.substr(5).c_str(), 115200), nullptr);
+    EXPECT_EQ(com_open(long_way.substr(5).c_str(), 115200, &open_cause), nullptr);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
 TEST_F(ComPortTest, NameOtherThanComNIsADeviceUnderDev) {
-    const com_handle port = com_open(pty.slave_path().substr(5).c_str(), 115200);
+    std::string open_cause;
+    const com_handle port = com_open(pty.slave_path().substr(5).c_str(), 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     const unsigned char byte = 0x42;
     EXPECT_EQ(com_write(port, &byte, 1), 1);
@@ -286,22 +295,24 @@ TEST_F(ComPortTest, PortHeldByAnotherProcessGivesNullAndLeavesNothingOpen) {
     const pid_t child = hold_port_in_child(&release);
     ASSERT_GT(child, 0) << "the other process could not open the port";
     const int descriptors = open_descriptor_count();
-    EXPECT_EQ(com_open("COM1", 115200), nullptr);
-    EXPECT_EQ(com_last_error(), pty.slave_path() + ": held by another program");
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause, pty.slave_path() + ": held by another program");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     close(release);
     int status = 0;
     waitpid(child, &status, 0);
 
     // Once the other process has let go, the port opens.
-    const com_handle port = com_open("COM1", 115200);
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     EXPECT_NE(port, nullptr);
     com_close(port);
 }
 
 TEST_F(ComPortTest, BaudRateWithoutASystemSpeedGivesNull) {
     const int descriptors = open_descriptor_count();
-    EXPECT_EQ(com_open("COM1", 12345), nullptr);
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", 12345, &open_cause), nullptr);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
@@ -309,7 +320,8 @@ TEST_F(ComPortTest, CloseLeavesTheLineAsItWasFound) {
     const int watcher = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     EXPECT_FALSE(line_state(watcher) == before) << "the port was not set up at all";
     EXPECT_EQ(line_state(watcher).exclusive, 1);
@@ -326,8 +338,9 @@ TEST_F(ComPortTest, LineInExclusiveUseByAnotherProgramIsRefusedAndKeepsItsFlag) 
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
     const LineState before = line_state(other);
     const int descriptors = open_descriptor_count();
-    EXPECT_EQ(com_open("COM1", 115200), nullptr);
-    EXPECT_EQ(com_last_error(), pty.slave_path() + ": held by another program (in exclusive use)");
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause, pty.slave_path() + ": held by another program (in exclusive use)");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     EXPECT_TRUE(line_state(other) == before) << "the other program's line was changed";
     ioctl(other, TIOCNXCL);
@@ -343,9 +356,10 @@ int open_from_a_session_on(const std::string& slave, const char* port_env) {
         const int terminal = open(slave.c_str(), O_RDWR);  // the first terminal a session leader opens is its own
         if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
         setenv("SIM_CRC32_PORT", port_env, 1);
-        const com_handle port = com_open("COM1", 115200);
+        std::string open_cause;
+        const com_handle port = com_open("COM1", 115200, &open_cause);
         if (port != nullptr) _exit(1);
-        _exit(std::string(com_last_error()).find("it is this program's own terminal") != std::string::npos ? 0 : 2);
+        _exit(open_cause.find("it is this program's own terminal") != std::string::npos ? 0 : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -376,17 +390,19 @@ TEST_F(ComPortTest, AnotherProcesssTerminalIsRefused) {
     char answer = 0;
     ASSERT_EQ(read(ready[0], &answer, 1), 1);
     close(ready[0]);
-    EXPECT_EQ(com_open("COM1", 115200), nullptr);
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
     const std::string cause = pty.slave_path() + ": it is the terminal of process " + std::to_string(shell) + " (";
-    EXPECT_EQ(std::string(com_last_error()).rfind(cause, 0), 0u) << com_last_error();
+    EXPECT_EQ(open_cause.rfind(cause, 0), 0u) << open_cause;
     kill(shell, SIGKILL);
     waitpid(shell, nullptr, 0);
 }
 
 TEST(ComPortConsole, SystemConsoleIsRefused) {
     ScopedEnv port("SIM_CRC32_PORT", "/dev/console");
-    EXPECT_EQ(com_open("COM1", 115200), nullptr);
-    EXPECT_EQ(com_last_error(), std::string("/dev/console: it is the system console"));
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause, std::string("/dev/console: it is the system console"));
 }
 
 }  // namespace

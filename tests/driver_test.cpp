@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -140,21 +141,40 @@ TEST_F(DriverTest, RandomDataAgreesWithOracle) {
     }
 }
 
+// The model stage's result says how many bytes it covered: the whole stream up to the byte limit, across the
+// blocks between two looks at an interruption.
+TEST_F(DriverTest, ResultCountsTheBytesFed) {
+    for (const int size : {0, 1, model_interruption_bytes - 1, model_interruption_bytes, model_interruption_bytes + 1,
+                           crc_byte_limit - 1, crc_byte_limit, crc_byte_limit + 777}) {
+        reset_engine();
+        FILE* stream = stream_of(random_bytes(static_cast<size_t>(size), 12));
+        uint32_t result = 0;
+        testing::internal::CaptureStdout();
+        const CrcOutcome outcome = crc_file_calc(stream, crc32_init, crc32_poly, &result);
+        testing::internal::GetCapturedStdout();
+        fclose(stream);
+        EXPECT_TRUE(outcome.produced) << size;
+        EXPECT_EQ(outcome.bytes, std::min(size, crc_byte_limit)) << size;
+    }
+}
+
 class DriverReadErrors : public DriverTest, public ::testing::WithParamInterface<UnreadableFile> {};
 
 // A read error is no end of the file: the computation gives no result rather than one over the bytes before it.
 TEST_P(DriverReadErrors, GiveNoResultAndPrintNothing) {
     const UnreadableFile& c = GetParam();
     reset_engine();
-    FILE* stream = data_file_open(c.path);
-    ASSERT_NE(stream, nullptr) << data_file_error();
+    std::string cause;
+    FILE* stream = data_file_open(c.path, &cause);
+    ASSERT_NE(stream, nullptr) << cause;
     uint32_t result = 0x5A5A5A5Au;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(crc_file_calc(stream, crc32_init, crc32_poly, &result));
+    const CrcOutcome outcome = crc_file_calc(stream, crc32_init, crc32_poly, &result);
+    EXPECT_FALSE(outcome.produced);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     fclose(stream);
     EXPECT_EQ(result, 0x5A5A5A5Au);
-    EXPECT_EQ(std::string(data_file_error()), std::string(data_file_path()) + ": " + c.reason);
+    EXPECT_EQ(outcome.cause, std::string(data_file_path()) + ": " + c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverReadErrors, ::testing::ValuesIn(unreadable_files), case_name<UnreadableFile>);
@@ -186,7 +206,7 @@ void compute_through_a_signal() {
     FILE* output = tmpfile();
     if (output == nullptr || dup2(fileno(output), STDOUT_FILENO) < 0) _exit(11);
     uint32_t result = 0x5A5A5A5Au;
-    const bool computed = crc_file_calc(stream, crc32_init, crc32_poly, &result);
+    const bool computed = crc_file_calc(stream, crc32_init, crc32_poly, &result).produced;
     fflush(stdout);
     if (computed) _exit(1);
     if (source.served > source.signal_at + model_interruption_bytes) _exit(2);

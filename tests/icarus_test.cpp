@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cpp_crc32.h"
-#include "sim_crc32.h"
+#include "crc_parameters.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"
 #include "support/scratch.h"

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cpp_crc32.h"
-#include "sim_crc32.h"
+#include "crc_parameters.h"
+#include "failure_report.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"
 #include "support/scratch.h"
@@ -56,7 +57,7 @@ TEST(Reference, UnopenableFileLeavesResultAndSaysSo) {
     ScratchDir dir;
     uint32_t result = 0xA5A5A5A5u;
     testing::internal::CaptureStdout();
-    cpp_crc_calc(dir.file("missing.bin").c_str(), 51200, crc32_init, crc32_poly, &result);
+    FailureReport().report(cpp_crc_calc(dir.file("missing.bin").c_str(), 51200, crc32_init, crc32_poly, &result));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open data file\n");
     EXPECT_EQ(result, 0xA5A5A5A5u);
 }
@@ -69,7 +70,9 @@ TEST_P(ReferenceReadErrors, LeaveResultAndSaySo) {
     uint32_t result = 0xA5A5A5A5u;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(cpp_crc_calc(c.path, 51200, crc32_init, crc32_poly, &result));
+    const CrcOutcome outcome = cpp_crc_calc(c.path, 51200, crc32_init, crc32_poly, &result);
+    EXPECT_FALSE(outcome.produced);
+    FailureReport().report(outcome);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open data file\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("sim_crc32: ") + c.path + ": " + c.reason + "\n");
     EXPECT_EQ(result, 0xA5A5A5A5u);

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "com_port.h"
+#include "crc_parameters.h"
 #include "fpga_crc32.h"
-#include "sim_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
 #include "support/exchange_run.h"
+#include "support/loopback_listener.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
@@ -121,29 +122,11 @@ struct OpenFailureCase : NamedCase {
 // hears nothing at all.
 class FullListener {
   public:
-    FullListener() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 0) != 0)
-            throw std::runtime_error("cannot listen");
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) throw std::runtime_error("cannot fill");
-    }
-    ~FullListener() {
-        close(filler_);
-        close(listener_);
-    }
-    int port() const { return port_; }
+    FullListener() { listener_.fill(); }
+    int port() const { return listener_.port(); }
 
   private:
-    int listener_;
-    int filler_;
-    int port_;
+    LoopbackListener listener_{AF_INET, 0};
 };
 
 class OpenFailuresThroughTheNetwork : public ::testing::TestWithParam<OpenFailureCase> {};
@@ -214,8 +197,9 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
     Ser2netProcess server(dir.path(), dir.file("board"));
     ScopedEnv port("SIM_CRC32_PORT", server.address());
 
-    const com_handle first = com_open("COM1", fpga_baud);
-    ASSERT_NE(first, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle first = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(first, nullptr) << open_cause;
     const Outcome second = run_exchange(dir.file("data.bin"), crc_byte_limit, crc32_init, crc32_poly);
     EXPECT_EQ(second.output, "Can't open COM port\n");
     EXPECT_EQ(second.result, untouched) << "another user's answer";
@@ -229,7 +213,7 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
     for (const uint8_t b : bytes) ASSERT_EQ(com_write(first, &b, 1), 1);
     ASSERT_TRUE(com_send_break(first));
     uint8_t answer[4] = {};
-    ASSERT_EQ(com_read(first, answer, 4), 4) << com_last_error();
+    ASSERT_EQ(com_read(first, answer, 4), 4) << com_failure(first);
     EXPECT_EQ(get_big_endian(answer), oracle_crc32(bytes));
     EXPECT_TRUE(com_close(first));
 
@@ -246,8 +230,9 @@ TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
     Ser2netProcess server(dir.path(), dir.file("board"));
     ScopedEnv port("SIM_CRC32_PORT", server.address());
     for (int i = 0; i < 50; ++i) {
-        const com_handle line = com_open("COM1", fpga_baud);
-        ASSERT_NE(line, nullptr) << "open " << i << ": " << com_last_error();
+        std::string open_cause;
+        const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+        ASSERT_NE(line, nullptr) << "open " << i << ": " << open_cause;
         EXPECT_TRUE(com_close(line));
     }
 }

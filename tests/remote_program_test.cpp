@@ -90,8 +90,9 @@ TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
     BoardProcess board(dir.file("board"));
     Ser2netProcess server(dir.path(), dir.file("board"));
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    const com_handle holder = com_open("COM1", fpga_baud);
-    ASSERT_NE(holder, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle holder = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(holder, nullptr) << open_cause;
 
     const RunResult second = run_program(dir, server.address());
     EXPECT_EQ(second.output, expected_run(data, cant_open_port, cant_open_port, 0));

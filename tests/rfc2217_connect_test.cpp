@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "rfc2217_connect.h"
+#include "support/loopback_listener.h"
 #include "support/named_case.h"
 #include "support/ser2net_process.h"
 
@@ -57,30 +59,10 @@ class Endpoint {
             port_ = free_tcp_port(family == AF_INET6 ? "::1" : "127.0.0.1");
             return;
         }
-        listener_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        if (family == AF_INET6) setsockopt(listener_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-        ServerAddress address = loopback(family, 0);
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address.storage), address.length) != 0 ||
-            listen(listener_, behind == Behind::full_listener ? 0 : 8) != 0) {
-            throw std::runtime_error("cannot listen");
-        }
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address.storage), &address.length);
-        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address.storage).sin6_port
-                                         : reinterpret_cast<sockaddr_in&>(address.storage).sin_port);
-        if (behind == Behind::full_listener) {
-            filler_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (connect(filler_, reinterpret_cast<sockaddr*>(&address.storage), address.length) != 0) {
-                throw std::runtime_error("cannot fill");
-            }
-        }
+        listener_ = std::make_unique<LoopbackListener>(family, behind == Behind::full_listener ? 0 : 8);
+        if (behind == Behind::full_listener) listener_->fill();
+        port_ = listener_->port();
     }
-    ~Endpoint() {
-        if (filler_ >= 0) close(filler_);
-        if (listener_ >= 0) close(listener_);
-    }
-    Endpoint(const Endpoint&) = delete;
-    Endpoint& operator=(const Endpoint&) = delete;
 
     ServerAddress address() const { return loopback(family_, port_); }
     std::string text() const { return text_of(family_, port_); }
@@ -89,8 +71,7 @@ class Endpoint {
   private:
     int family_;
     int port_ = 0;
-    int listener_ = -1;
-    int filler_ = -1;
+    std::unique_ptr<LoopbackListener> listener_;
 };
 
 struct AddressesCase : NamedCase {

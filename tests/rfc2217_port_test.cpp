@@ -22,9 +22,11 @@
 #include "com_port.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/scripted_server.h"
 #include "support/test_data.h"
 
 namespace {
@@ -32,185 +34,7 @@ namespace {
 using steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-long elapsed_ms(steady::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<milliseconds>(steady::now() - since).count());
-}
-
 bool contains(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
-
-// What the server does besides taking the client's bytes.
-struct Script {
-    bool agree = true;                 // offers BINARY and asks for BINARY and COM-PORT-OPTION at once
-    bool reply = true;                 // replies to every command with its value
-    bool suspend_after_setup = false;  // FLOWCONTROL-SUSPEND once the line is set up
-    bool flood_after_setup = false;    // NOTIFY-MODEMSTATE without end once the line is set up
-    // A command (its code and value) that the server replies to with another value, as a server does that
-    // cannot set what was asked.
-    std::vector<uint8_t> otherwise_to;
-    std::vector<uint8_t> otherwise;
-};
-
-// A server on a loopback port that takes one client, splits what the client sends into data and commands, and
-// answers as its script says.
-class ScriptedServer {
-  public:
-    explicit ScriptedServer(Script script) : script_(script) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 1) != 0)
-            throw std::runtime_error("cannot listen");
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer() {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
-
-    std::string address() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
-    void resume() { resume_ = true; }
-    std::vector<uint8_t> data() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return data_;
-    }
-    // The COM-PORT-OPTION commands the client sent, in order, each as its code and value.
-    std::vector<std::vector<uint8_t>> commands() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return commands_;
-    }
-    // Sends signal to process pid as soon as the client turns the break on for the count-th time.
-    void signal_at_break(int count, pid_t pid, int signal) {
-        signal_at_break_ = count;
-        signal_ = signal;
-        signalled_pid_ = pid;
-    }
-
-  private:
-    void serve() {
-        int client = -1;
-        while (!stop_ && client < 0) {
-            pollfd entry{listener_, POLLIN, 0};
-            if (poll(&entry, 1, 20) > 0) client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        }
-        if (client < 0) return;
-        if (script_.agree) send_bytes(client, {0xFF, 0xFB, 0x00, 0xFF, 0xFD, 0x00, 0xFF, 0xFD, 44});
-        bool set_up = false;
-        bool resumed = false;
-        while (!stop_) {
-            pollfd entry{client, POLLIN, 0};
-            if (poll(&entry, 1, 5) > 0) {
-                uint8_t chunk[4096];
-                const ssize_t n = recv(client, chunk, sizeof chunk, 0);
-                if (n <= 0) break;
-                for (ssize_t i = 0; i < n; ++i) {
-                    const bool command = take(chunk[i]);
-                    if (command) note(command_);
-                    if (command && script_.reply) {
-                        const bool otherwise = !script_.otherwise_to.empty() && command_ == script_.otherwise_to;
-                        send_bytes(client, std::vector<uint8_t>{0xFF, 0xFA, 44, uint8_t(command_[0] + 100)});
-                        send_bytes(client, otherwise ? script_.otherwise
-                                                     : std::vector<uint8_t>(command_.begin() + 1, command_.end()));
-                        send_bytes(client, {0xFF, 0xF0});
-                    }
-                    // DTR on is the last of the line's settings.
-                    if (!set_up && command_ == std::vector<uint8_t>{5, 8}) {
-                        set_up = true;
-                        if (script_.suspend_after_setup) send_bytes(client, {0xFF, 0xFA, 44, 108, 0xFF, 0xF0});
-                    }
-                }
-            }
-            if (resume_ && !resumed) {
-                resumed = true;
-                send_bytes(client, {0xFF, 0xFA, 44, 109, 0xFF, 0xF0});
-            }
-            if (set_up && script_.flood_after_setup) {
-                std::vector<uint8_t> notices;
-                for (int i = 0; i < 500; ++i) notices.insert(notices.end(), {0xFF, 0xFA, 44, 107, 0x00, 0xFF, 0xF0});
-                send(client, notices.data(), notices.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            }
-        }
-        close(client);
-    }
-
-    static void send_bytes(int fd, const std::vector<uint8_t>& bytes) {
-        if (!bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-
-    // Takes one byte of the client's Telnet; true when it ends a COM-PORT-OPTION command, then in command_.
-    bool take(uint8_t byte) {
-        switch (state_) {
-            case 0:  // data
-                if (byte == 0xFF) {
-                    state_ = 1;
-                } else {
-                    keep(byte);
-                }
-                return false;
-            case 1:  // after IAC
-                state_ = byte == 0xFF ? 0 : byte == 0xFA ? 3 : byte >= 0xFB ? 2 : 0;
-                if (byte == 0xFF) keep(0xFF);
-                if (byte == 0xFA) body_.clear();
-                return false;
-            case 2:  // the option of WILL, WONT, DO, DONT: nothing to answer, the script has said it all
-                state_ = 0;
-                return false;
-            case 3:  // subnegotiation
-                if (byte == 0xFF) {
-                    state_ = 4;
-                } else {
-                    body_.push_back(byte);
-                }
-                return false;
-            default:  // IAC inside a subnegotiation
-                if (byte == 0xFF) {
-                    body_.push_back(0xFF);
-                    state_ = 3;
-                    return false;
-                }
-                state_ = 0;
-                if (body_.size() < 2 || body_[0] != 44) return false;
-                command_.assign(body_.begin() + 1, body_.end());
-                return true;
-        }
-    }
-
-    void keep(uint8_t byte) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        data_.push_back(byte);
-    }
-
-    void note(const std::vector<uint8_t>& command) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            commands_.push_back(command);
-        }
-        if (command == std::vector<uint8_t>{5, 5} && ++breaks_ == signal_at_break_ && signalled_pid_ > 0) {
-            kill(signalled_pid_, signal_);
-        }
-    }
-
-    Script script_;
-    int listener_;
-    int port_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> resume_{false};
-    int state_ = 0;
-    std::vector<uint8_t> body_;
-    std::vector<uint8_t> command_;
-    mutable std::mutex mutex_;
-    std::vector<uint8_t> data_;
-    std::vector<std::vector<uint8_t>> commands_;
-    int breaks_ = 0;
-    std::atomic<int> signal_at_break_{0};
-    std::atomic<int> signal_{0};
-    std::atomic<pid_t> signalled_pid_{0};
-};
 
 // The server's FLOWCONTROL-SUSPEND follows the last command of the set-up: it is in once this has passed.
 void let_the_server_settle() { std::this_thread::sleep_for(milliseconds(100)); }
@@ -220,8 +44,9 @@ TEST(ScriptedServer, SuspendedDataStayBackAndTheWriteWaitsToItsDeadline) {
     script.suspend_after_setup = true;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    const com_handle line = com_open("COM1", fpga_baud);
-    ASSERT_NE(line, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
     let_the_server_settle();
 
     const std::vector<uint8_t> bytes = random_bytes(3000, 77);
@@ -236,8 +61,8 @@ TEST(ScriptedServer, SuspendedDataStayBackAndTheWriteWaitsToItsDeadline) {
 
     // Resumed, the held bytes and the rest go out in order; a command sends what is held before itself.
     server.resume();
-    ASSERT_EQ(com_write(line, bytes.data() + written, 3000 - written), 3000 - written) << com_last_error();
-    EXPECT_TRUE(com_clear_receive_buffer(line)) << com_last_error();
+    ASSERT_EQ(com_write(line, bytes.data() + written, 3000 - written), 3000 - written) << com_failure(line);
+    EXPECT_TRUE(com_clear_receive_buffer(line)) << com_failure(line);
     const auto deadline = steady::now() + milliseconds(2000);
     while (server.data().size() < bytes.size() && steady::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
     EXPECT_TRUE(server.data() == bytes) << server.data().size() << " of 3000 bytes, or out of order";
@@ -249,15 +74,16 @@ TEST(ScriptedServer, FloodOfNoticesDoesNotStretchARead) {
     script.flood_after_setup = true;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    const com_handle line = com_open("COM1", fpga_baud);
-    ASSERT_NE(line, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
     uint8_t answer[4];
     const auto start = steady::now();
     EXPECT_EQ(com_read(line, answer, 4), 0);
     const long waited = elapsed_ms(start);
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
-    EXPECT_TRUE(contains(com_last_error(), "received 0 of 4 bytes")) << com_last_error();
+    EXPECT_TRUE(contains(com_failure(line), "received 0 of 4 bytes")) << com_failure(line);
     com_close(line);
 }
 
@@ -267,9 +93,10 @@ TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
     const auto start = steady::now();
-    EXPECT_EQ(com_open("COM1", fpga_baud), nullptr);
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", fpga_baud, &open_cause), nullptr);
     const long waited = elapsed_ms(start);
-    EXPECT_EQ(std::string(com_last_error()), server.address() + ": no reply to SET-BAUDRATE within 2000 ms");
+    EXPECT_EQ(open_cause, server.address() + ": no reply to SET-BAUDRATE within 2000 ms");
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
 }
@@ -279,8 +106,9 @@ TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
 TEST(ScriptedServer, SeesTheLineSettingsInTheWireFormat) {
     ScriptedServer server(Script{});
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    const com_handle line = com_open("COM1", fpga_baud);
-    ASSERT_NE(line, nullptr) << com_last_error();
+    std::string open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
     const std::vector<std::vector<uint8_t>> expected{{1, 0x00, 0x01, 0xC2, 0x00}, {2, 8}, {3, 1}, {4, 1}, {5, 3}, {5, 8}};
     const auto deadline = steady::now() + milliseconds(2000);
     while (server.commands().size() < expected.size() && steady::now() < deadline) {
@@ -305,8 +133,9 @@ TEST_P(OtherValue, FailsTheOpenWithWhatWasAskedAndWhatTheServerSet) {
     script.otherwise = GetParam().reply;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    EXPECT_EQ(com_open("COM1", fpga_baud), nullptr);
-    EXPECT_EQ(std::string(com_last_error()), server.address() + ": " + GetParam().cause);
+    std::string open_cause;
+    EXPECT_EQ(com_open("COM1", fpga_baud, &open_cause), nullptr);
+    EXPECT_EQ(open_cause, server.address() + ": " + GetParam().cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,8 +179,9 @@ bool signal_after_300ms() {
 int interrupted_wait(Wait wait) {
     interruption_watch();
     com_handle line = nullptr;
+    std::string open_cause;
     if (wait != Wait::agreement) {
-        line = com_open("COM1", fpga_baud);
+        line = com_open("COM1", fpga_baud, &open_cause);
         if (line == nullptr) return 4;
         let_the_server_settle();
     }
@@ -360,12 +190,12 @@ int interrupted_wait(Wait wait) {
     std::vector<uint8_t> bytes(3000, 0x55);
     uint8_t answer[4];
     switch (wait) {
-        case Wait::agreement: line = com_open("COM1", fpga_baud); break;
+        case Wait::agreement: line = com_open("COM1", fpga_baud, &open_cause); break;
         case Wait::read: com_read(line, answer, 4); break;
         case Wait::suspended_write: com_write(line, bytes.data(), static_cast<int>(bytes.size())); break;
     }
     const long waited = elapsed_ms(start);
-    const bool said = contains(com_last_error(), ": interrupted");
+    const bool said = contains(line == nullptr ? open_cause : com_failure(line), ": interrupted");
     if (line != nullptr) com_close(line);
     return waited > 1500 ? 1 : said ? 0 : 2;
 }

@@ -9,10 +9,10 @@
 
 #include "Vcrc32_sync8.h"
 #include "Vcrc32_sync8_rtl.h"
+#include "crc_parameters.h"
 #include "engine_protocol.h"
 #include "lockstep.h"
 #include "rtl_engine.h"
-#include "sim_crc32.h"
 #include "support/test_data.h"
 
 namespace {

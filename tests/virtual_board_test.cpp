@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "com_port.h"
+#include "crc_parameters.h"
+#include "failure_report.h"
 #include "fpga_crc32.h"
-#include "sim_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"
@@ -33,7 +34,8 @@ const std::vector<uint8_t> crc32_header(crc32_set.header.begin(), crc32_set.head
 
 // The program's side of one exchange, with a pause between two parts of the data.
 uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered) {
-    const com_handle port = com_open("COM1", 115200);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
     if (port == nullptr) return 0;
     com_send_break(port);
     com_write(port, crc32_header.data(), 8);
@@ -120,8 +122,9 @@ TEST_P(SilenceRange, EitherEndFramesTheComputation) {
     ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
     uint32_t result = 0;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, crc32_init, crc32_poly, &result));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << com_last_error();
+    const CrcOutcome outcome = fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, crc32_init, crc32_poly, &result);
+    EXPECT_TRUE(outcome.produced) << outcome.cause;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(result, oracle_crc32(bytes));
 }
 
@@ -273,7 +276,8 @@ TEST(VirtualBoard, ComesBackBehindTheSameLinkAfterHangingUp) {
     for (int round = 1; round <= 2; ++round) {
         uint32_t result = 0;
         testing::internal::CaptureStdout();
-        fpga_crc_calc(dir.file("data.bin").c_str(), 4 * crc_byte_limit, crc32_init, crc32_poly, &result);
+        FailureReport().report(
+            fpga_crc_calc(dir.file("data.bin").c_str(), 4 * crc_byte_limit, crc32_init, crc32_poly, &result));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write COM port\n") << "round " << round;
         const std::string log = board.wait_for_log(2 * round);
         EXPECT_EQ(occurrences(log, ", hung up\n"), round) << log;

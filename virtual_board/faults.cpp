@@ -19,15 +19,33 @@ std::string hex32(uint32_t value) {
 
 }  // namespace
 
+namespace {
+
+const struct {
+    FaultMode mode;
+    Fault fault;
+} board_faults[] = {
+    {{"none", "no fault (the default)"}, Fault::none},
+    {{"mute", "never answer"}, Fault::mute},
+    {{"short", "answer 2 bytes"}, Fault::short_answer},
+    {{"junk", "send junk while receiving"}, Fault::junk},
+    {{"flip", "flip bit 16 of the result"}, Fault::flip},
+    {{"lowbit", "flip bit 0 of the result"}, Fault::lowbit},
+    {{"hangup", "hang up after 1,000 data bytes"}, Fault::hangup},
+    {{"early", "answer as soon as the data are in, before the break"}, Fault::early},
+};
+
+}  // namespace
+
+std::vector<FaultMode> fault_modes() {
+    std::vector<FaultMode> modes;
+    for (const auto& f : board_faults) modes.push_back(f.mode);
+    return modes;
+}
+
 bool parse_fault(const char* name, Fault* fault) {
-    static const struct {
-        const char* name;
-        Fault fault;
-    } faults[] = {{"none", Fault::none}, {"mute", Fault::mute}, {"short", Fault::short_answer},
-                  {"junk", Fault::junk}, {"flip", Fault::flip}, {"lowbit", Fault::lowbit},
-                  {"hangup", Fault::hangup}, {"early", Fault::early}};
-    for (const auto& f : faults) {
-        if (strcmp(name, f.name) == 0) {
+    for (const auto& f : board_faults) {
+        if (strcmp(name, f.mode.name) == 0) {
             *fault = f.fault;
             return true;
         }

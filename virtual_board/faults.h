@@ -18,8 +18,16 @@ enum class Fault {
     early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
 };
 
-// The fault named name ("none", "mute", "short", "junk", "flip", "lowbit", "hangup", "early"); false for any
-// other name.
+// A mode that --fault takes, as the usage and its error name it ("mute", "drop=HEX"), and what it does.
+struct FaultMode {
+    const char* name;
+    const char* what;
+};
+
+// The board's own faults, "none" first.
+std::vector<FaultMode> fault_modes();
+
+// The fault named name (one of fault_modes()); false for any other name.
 bool parse_fault(const char* name, Fault* fault);
 
 // What the board sends for a result under a fault, and the words its log adds for it.

@@ -25,23 +25,47 @@ bool parse_number(const char* digits, int base, unsigned long max, unsigned* val
     return true;
 }
 
+// Each fault at the line: its name up to its value (all of it for one without a value), as shown, and its kind.
+const struct {
+    const char* prefix;
+    FaultMode mode;
+    LineFault::Kind kind;
+} line_faults[] = {
+    {"drop=", {"drop=HEX", "lose every data byte of that value, as XON/XOFF would"}, LineFault::Kind::drop},
+    {"flip-at=", {"flip-at=N", "flip bit 0 of data byte N, from 0"}, LineFault::Kind::flip_at},
+    {"unsteady", {"unsteady", "flip bit 16 of every second result"}, LineFault::Kind::unsteady},
+};
+
+// The value after a fault's prefix, into parsed: a byte in hex, or a byte's number.
+bool parse_value(LineFault::Kind kind, const char* value, LineFault* parsed) {
+    switch (kind) {
+        case LineFault::Kind::drop: return strlen(value) <= 2 && parse_number(value, 16, 0xFF, &parsed->value);
+        case LineFault::Kind::flip_at: return parse_number(value, 10, 0xFFFFFFFFul, &parsed->value);
+        case LineFault::Kind::unsteady: return *value == '\0';
+        case LineFault::Kind::none: return false;
+    }
+    return false;
+}
+
 }  // namespace
 
+std::vector<FaultMode> line_fault_modes() {
+    std::vector<FaultMode> modes;
+    for (const auto& f : line_faults) modes.push_back(f.mode);
+    return modes;
+}
+
 bool parse_line_fault(const char* text, LineFault* fault) {
-    LineFault parsed;
-    if (strcmp(text, "unsteady") == 0) {
-        parsed.kind = LineFault::Kind::unsteady;
-    } else if (const char* hex = after(text, "drop=")) {
-        if (strlen(hex) > 2 || !parse_number(hex, 16, 0xFF, &parsed.value)) return false;
-        parsed.kind = LineFault::Kind::drop;
-    } else if (const char* number = after(text, "flip-at=")) {
-        if (!parse_number(number, 10, 0xFFFFFFFFul, &parsed.value)) return false;
-        parsed.kind = LineFault::Kind::flip_at;
-    } else {
-        return false;
+    for (const auto& f : line_faults) {
+        const char* value = after(text, f.prefix);
+        if (value == nullptr) continue;
+        LineFault parsed;
+        parsed.kind = f.kind;
+        if (!parse_value(f.kind, value, &parsed)) return false;
+        *fault = parsed;
+        return true;
     }
-    *fault = parsed;
-    return true;
+    return false;
 }
 
 bool passes_line(const LineFault& fault, size_t index, uint8_t* byte) {

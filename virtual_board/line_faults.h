@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "faults.h"
 
 struct LineFault {
     enum class Kind {
@@ -17,7 +20,10 @@ struct LineFault {
     unsigned value = 0;  // the byte lost, or the number of the byte changed
 };
 
-// "drop=HEX" (a byte, 00 to FF), "flip-at=N" (from 0) or "unsteady"; false for anything else.
+// The faults at the line, as --fault takes them: "drop=HEX" (a byte, 00 to FF), "flip-at=N" (from 0), "unsteady".
+std::vector<FaultMode> line_fault_modes();
+
+// One of line_fault_modes(), its value filled in; false for anything else.
 bool parse_line_fault(const char* text, LineFault* fault);
 
 // What becomes of the data byte that index data bytes came before (as the line carried them): false when it

@@ -10,17 +10,19 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "board.h"
 #include "board_line.h"
 #include "board_link.h"
 #include "board_simulation.h"
 #include "faults.h"
+#include "line_faults.h"
 #include "trace_file.h"
 
 namespace {
 
-const char usage[] =
+const char usage_head[] =
     "usage: virtual_board [OPTION...] LINK\n"
     "       virtual_board [OPTION...] --device=PATH\n"
     "Serves the sim_crc32 FPGA exchange on a new pseudo-terminal whose slave LINK points to, or on the\n"
@@ -30,13 +32,36 @@ const char usage[] =
     "  --clocks-per-bit=N  the gateware's CLKS_PER_BIT: 3 (default, fast) or 104 (as on a 12 MHz board)\n"
     "  --trace=FILE        write an FST waveform of every clock to FILE (GTKWave opens it)\n"
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal: 300 to 2000 (default 400)\n"
-    "  --fault=MODE        mute (never answer), short (answer 2 bytes), junk (send junk while receiving),\n"
-    "                      flip (flip bit 16 of the result), lowbit (flip bit 0 of the result),\n"
-    "                      hangup (hang up after 1,000 data bytes),\n"
-    "                      early (answer as soon as the data are in, before the break);\n"
-    "                      at the line: drop=HEX (lose every data byte of that value, as XON/XOFF would),\n"
-    "                      flip-at=N (flip bit 0 of data byte N, from 0), unsteady (flip bit 16 of every\n"
-    "                      second result)\n";
+    "  --fault=MODE        the board's faults, then those at its line:\n";
+
+// Every fault mode that --fault takes, the board's first.
+std::vector<FaultMode> all_fault_modes() {
+    std::vector<FaultMode> modes = fault_modes();
+    for (const FaultMode& mode : line_fault_modes()) modes.push_back(mode);
+    return modes;
+}
+
+// The usage, with a line for each fault mode.
+std::string usage() {
+    std::string text = usage_head;
+    for (const FaultMode& mode : all_fault_modes()) {
+        char line[160];
+        snprintf(line, sizeof line, "                      %-10s %s\n", mode.name, mode.what);
+        text += line;
+    }
+    return text;
+}
+
+// "none, mute, ... or unsteady"
+std::string fault_mode_names() {
+    const std::vector<FaultMode> modes = all_fault_modes();
+    std::string names;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        if (i > 0) names += i + 1 == modes.size() ? " or " : ", ";
+        names += modes[i].name;
+    }
+    return names;
+}
 
 // A signal that ends the board is written to this pipe, whose other end the exchange loop watches, so that the
 // board ends between two steps: with its trace complete and its link removed.
@@ -55,7 +80,7 @@ void remove_own_link(const std::string& link, const BoardLine& line) {
 
 // A bad option or operand: what was wrong, then the usage.
 int usage_error(const std::string& what) {
-    fprintf(stderr, "virtual_board: %s\n%s", what.c_str(), usage);
+    fprintf(stderr, "virtual_board: %s\n%s", what.c_str(), usage().c_str());
     return 2;
 }
 
@@ -114,9 +139,8 @@ int main(int argc, char** argv) {
                 break;
             case 'f':
                 if (!parse_fault(optarg, &options.fault) && !parse_line_fault(optarg, &options.line_fault)) {
-                    return usage_error(std::string("unknown fault mode '") + optarg +
-                                       "' (none, mute, short, junk, flip, lowbit, hangup, early, drop=HEX, flip-at=N "
-                                       "or unsteady)");
+                    return usage_error(std::string("unknown fault mode '") + optarg + "' (" + fault_mode_names() +
+                                       ")");
                 }
                 break;
             case 'c':
@@ -126,7 +150,7 @@ int main(int argc, char** argv) {
                 break;
             case 't': options.trace_path = optarg; break;
             case 'd': device = optarg; break;
-            case 'h': fputs(usage, stdout); return 0;
+            case 'h': fputs(usage().c_str(), stdout); return 0;
             case ':': return usage_error(std::string(argv[optind - 1]) + " needs a value");
             default: return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
         }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Proves one gateware property set for every reachable state: BMC from power-up, then k-induction (yosys + yosys-smtbmc).
-# Usage: prove.sh PROOF [SOURCE_ROOT [WORK_DIR]]
-#   PROOF        framer | receiver[_104] | transmitter[_104] | break[_104] | engine | board[_104]
+# Usage: prove.sh PROOF [SOURCE_ROOT [WORK_DIR]]   or   prove.sh --list
+#   PROOF        one of the table below: framer, receiver[_104], transmitter[_104], break[_104], engine, board[_104]
+#   --list       prints the table's proofs, one a line (CMake registers a test for each)
 #   SOURCE_ROOT  tree holding gateware/ and rtl/ (default: this checkout; the mutation check passes a scratch copy)
 # Exit status: 0 proven, 1 a property fails, 2 the tools could not run.
 # Environment: YOSYS, YOSYS_SMTBMC and SMT_SOLVER (default z3; Debian 12's boolector 1.5 is too old for
 # yosys-smtbmc) override the tools.
 set -uo pipefail
 
+if [ "${1:-}" = --list ]; then
+  sed -n 's/^  \([a-z0-9_]*\)) *top=.*/\1/p' "$0"
+  exit 0
+fi
 proof=${1:?usage: prove.sh PROOF [SOURCE_ROOT [WORK_DIR]]}
 root=${2:-$(cd "$(dirname "$0")/../.." && pwd)}
 work=${3:-}
@@ -16,7 +21,8 @@ smtbmc=${YOSYS_SMTBMC:-yosys-smtbmc}
 solver=${SMT_SOLVER:-z3}
 
 gw=$root/gateware
-board_files="$gw/sync_input.v $gw/uart_rx.v $gw/line_break.v $gw/crc_framer.v $gw/uart_tx.v $gw/crc_board.v $root/rtl/crc32_sync8.v"
+# The whole board's files, as gateware/sources.txt lists them.
+board_files=$(sed -n "/^[^#]/s|^|$root/|p" "$gw/sources.txt" | tr '\n' ' ')
 # Each proof: top module, clocks per bit (empty: none), induction depth, base-case depth, files. The property files
 # assert enough of each module's state for induction to close at a small depth; the base case checks at least as
 # many steps from power-up (the framer's runs far enough to take a whole header and hand a byte to the engine).

@@ -1,14 +1,15 @@
 // A board on another machine: its serial line reached over TCP through Telnet with RFC 2217, as ser2net serves it.
-#ifndef COM_PORT_RFC2217_H_
-#define COM_PORT_RFC2217_H_
+#ifndef SERIAL_RFC2217_COM_PORT_RFC2217_H_
+#define SERIAL_RFC2217_COM_PORT_RFC2217_H_
 
 #include <memory>
+#include <string>
 
 #include "com_port_line.h"
 #include "rfc2217_address.h"
 
 // Connects to the server at address (rfc2217://HOST:PORT) and sets the line behind it to baud, 8 data bits,
-// no parity, one stop bit, RTS/CTS handshake and DTR on. Returns null, with the cause recorded, on failure.
-std::unique_ptr<com_port> rfc2217_open(const char* address, int baud);
+// no parity, one stop bit, RTS/CTS handshake and DTR on. Returns null, with the cause in *cause, on failure.
+std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, std::string* cause);
 
-#endif  // COM_PORT_RFC2217_H_
+#endif  // SERIAL_RFC2217_COM_PORT_RFC2217_H_

@@ -21,8 +21,6 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-std::string within(std::chrono::milliseconds timeout) { return "within " + std::to_string(timeout.count()) + " ms"; }
-
 // A lookup in progress; the resolver's thread writes into it until it is done or cancelled.
 struct Lookup {
     std::string host;
@@ -245,6 +243,8 @@ int connect_to_first_answering(const std::vector<ServerAddress>& addresses, std:
     }
     return -1;
 }
+
+std::string within(std::chrono::milliseconds timeout) { return "within " + std::to_string(timeout.count()) + " ms"; }
 
 int connect_within(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, std::string* cause) {
     bool numeric = false;

@@ -1,6 +1,6 @@
 // Reaching the server of a board on another machine: the name resolved, then each of its addresses tried.
-#ifndef RFC2217_CONNECT_H_
-#define RFC2217_CONNECT_H_
+#ifndef SERIAL_RFC2217_RFC2217_CONNECT_H_
+#define SERIAL_RFC2217_RFC2217_CONNECT_H_
 
 #include <sys/socket.h>
 
@@ -13,6 +13,9 @@
 // addresses that answers (waiting at most timeout for all of them). Every wait ends as soon as the run is
 // interrupted. Returns a connected non-blocking socket without Nagle's delay, or -1 with *cause saying why not.
 int connect_within(const std::string& host, uint16_t port, std::chrono::milliseconds timeout, std::string* cause);
+
+// "within 2000 ms": how a cause names the time-out it ran into.
+std::string within(std::chrono::milliseconds timeout);
 
 // One address of a server, as the name service gives it.
 struct ServerAddress {
@@ -27,4 +30,4 @@ struct ServerAddress {
 int connect_to_first_answering(const std::vector<ServerAddress>& addresses, std::chrono::milliseconds timeout,
                                bool name_each, std::string* cause);
 
-#endif  // RFC2217_CONNECT_H_
+#endif  // SERIAL_RFC2217_RFC2217_CONNECT_H_

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "com_port.h"
 #include "crc_oracle.h"
 #include "crc_parameters.h"
+#include "elapsed.h"
 #include "expected_output.h"
 #include "failure_report.h"
 #include "fpga_crc32.h"
@@ -18,13 +18,15 @@ Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t
     Outcome outcome{"", untouched, 0, "", ""};
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
-    fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
+    const CrcOutcome computed = fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
+    FailureReport().report(computed);
     fflush(stdout);
     outcome.output = testing::internal::GetCapturedStdout();
-    outcome.ms = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    outcome.cause = com_last_error();
-    outcome.reported = last_failure() + " (" + last_failure_cause() + ")";
+    outcome.ms = elapsed_ms(start);
+    if (!computed.produced) {
+        outcome.cause = computed.cause;
+        outcome.reported = computed.failure_text();
+    }
     return outcome;
 }
 

@@ -17,11 +17,11 @@ struct Outcome {
     std::string output;  // what it printed on standard output
     uint32_t result;
     long ms;
-    std::string cause;  // com_last_error() afterwards
-    std::string reported;  // the last failure reported, as "LINE (CAUSE)"
+    std::string cause;     // the cause of a computation without a result
+    std::string reported;  // a failure, as "LINE (CAUSE)"
 };
 
-// Runs fpga_crc_calc on the first count bytes of the file at path.
+// Runs fpga_crc_calc on the first count bytes of the file at path, a failure told as the run tells it.
 Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly);
 
 bool contains(const std::string& text, const std::string& words);

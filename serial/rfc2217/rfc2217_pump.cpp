@@ -1,0 +1,113 @@
+// The network line's socket pump: non-blocking sends and receives, and the kernel's count of unacknowledged bytes.
+#include "rfc2217_pump.h"
+
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Answers a server asks for without reading them; beyond this it is not a server of serial lines.
+constexpr size_t outgoing_limit = 64 * 1024;
+
+// A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
+std::string connection_failure(const char* doing) {
+    if (errno == ECONNRESET || errno == EPIPE) return "the server closed the connection";
+    return std::string(doing) + ": " + strerror(errno);
+}
+
+}  // namespace
+
+Rfc2217Pump::~Rfc2217Pump() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool Rfc2217Pump::wait(clock::time_point deadline) {
+    size_t sendable = 0;
+    outgoing_.next(receiver_.suspended(), &sendable);
+    switch (wait_for_descriptor(fd_, sendable > 0 ? POLLIN | POLLOUT : POLLIN, deadline)) {
+        case WaitEnd::ready: return true;
+        case WaitEnd::timed_out: waited_ = End::timed_out; return false;
+        case WaitEnd::interrupted: waited_ = End::interrupted; return false;
+        case WaitEnd::failed: broken_ = std::string("cannot wait for the server: ") + strerror(errno); return true;
+    }
+    return true;
+}
+
+void Rfc2217Pump::receive_some() {
+    uint8_t chunk[4096];
+    const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EINTR) broken_ = connection_failure("cannot receive");
+        return;
+    }
+    if (n == 0) {
+        broken_ = "the server closed the connection";
+        return;
+    }
+    receiver_.receive(chunk, static_cast<size_t>(n));
+    outgoing_.add_control(receiver_.take_outgoing());
+    if (!receiver_.failure().empty()) {
+        broken_ = receiver_.failure();
+    } else if (receiver_.option_refused() != nullptr) {
+        broken_ = std::string("the server refuses ") + receiver_.option_refused();
+    } else if (outgoing_.size() > outgoing_limit) {
+        broken_ = "the server does not read the answers it asks for";
+    }
+}
+
+void Rfc2217Pump::send_some() {
+    for (;;) {
+        size_t count = 0;
+        const char* bytes = outgoing_.next(receiver_.suspended(), &count);
+        if (count == 0) return;
+        const ssize_t n = send(fd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) broken_ = connection_failure("cannot send");
+            return;
+        }
+        const bool data = outgoing_.front_is_data();
+        outgoing_.sent(static_cast<size_t>(n));
+        sent_ += static_cast<uint64_t>(n);
+        if (data) data_sent_ = sent_;
+        if (static_cast<size_t>(n) < count) return;
+    }
+}
+
+Rfc2217Pump::End Rfc2217Pump::push_out_data(clock::time_point deadline) {
+    const End sent = until([&] { return outgoing_.data_size() == 0; }, deadline);
+    if (sent != End::done) return sent;
+    while (unacknowledged_data() > 0) {
+        if (clock::now() >= deadline) return End::timed_out;
+        // Acknowledgements wake no poll, so the queue is looked at again after a short step.
+        const End step = until([] { return false; }, std::min(deadline, clock::now() + std::chrono::milliseconds(1)));
+        if (step != End::timed_out) return step;
+    }
+    return End::done;
+}
+
+uint64_t Rfc2217Pump::unacknowledged_data() const {
+    int queued = 0;
+    if (ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    const uint64_t acknowledged = sent_ - static_cast<uint64_t>(queued);
+    return data_sent_ > acknowledged ? data_sent_ - acknowledged : 0;
+}
+
+bool Rfc2217Pump::close(clock::time_point deadline) {
+    shutdown(fd_, SHUT_WR);
+    while (wait_for_descriptor(fd_, POLLIN, deadline) == WaitEnd::ready) {
+        char ignored[4096];
+        const ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    }
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+}

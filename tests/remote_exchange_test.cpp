@@ -16,6 +16,7 @@
 #include "com_port.h"
 #include "crc_parameters.h"
 #include "fpga_crc32.h"
+#include "support/board_behind_ser2net.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
 #include "support/exchange_run.h"
@@ -35,17 +36,14 @@ class BoardFaultsThroughSer2net : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(BoardFaultsThroughSer2net, EndInTheirFailureLineOrTheRightResultAndNeverHang) {
     const FaultCase& c = GetParam();
-    ScratchDir dir;
+    BoardBehindSer2net remote({std::string("--fault=") + c.fault});
     const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 5);
-    dir.write("data.bin", bytes);
-    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
-    Ser2netProcess server(dir.path(), dir.file("board"));
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    remote.dir.write("data.bin", bytes);
 
-    const Outcome outcome = run_exchange(dir.file("data.bin"), c.count, crc32_init, crc32_poly);
-    expect_fault_outcome(c, bytes, outcome, board.wait_for_log(1));
+    const Outcome outcome = run_exchange(remote.dir.file("data.bin"), c.count, crc32_init, crc32_poly);
+    expect_fault_outcome(c, bytes, outcome, remote.board.wait_for_log(1));
     if (!c.answered) {
-        EXPECT_TRUE(contains(outcome.cause, server.address())) << outcome.cause;
+        EXPECT_TRUE(contains(outcome.cause, remote.server.address())) << outcome.cause;
     }
 }
 
@@ -190,12 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     case_name<OpenFailureCase>);
 
 TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
-    ScratchDir dir;
+    BoardBehindSer2net remote;
+    ScratchDir& dir = remote.dir;
     const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 21);
     dir.write("data.bin", bytes);
-    BoardProcess board(dir.file("board"));
-    Ser2netProcess server(dir.path(), dir.file("board"));
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
 
     std::string open_cause;
     const com_handle first = com_open("COM1", fpga_baud, &open_cause);
@@ -225,10 +221,7 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
 
 // ser2net turns a client away while it still tears down the one before; the close waits for that.
 TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
-    ScratchDir dir;
-    BoardProcess board(dir.file("board"));
-    Ser2netProcess server(dir.path(), dir.file("board"));
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    const BoardBehindSer2net remote;
     for (int i = 0; i < 50; ++i) {
         std::string open_cause;
         const com_handle line = com_open("COM1", fpga_baud, &open_cause);

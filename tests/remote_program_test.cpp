@@ -7,6 +7,7 @@
 
 #include "com_port.h"
 #include "fpga_crc32.h"
+#include "support/board_behind_ser2net.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
@@ -38,10 +39,11 @@ class ProgramThroughSer2net : public ::testing::TestWithParam<RemoteCase> {};
 TEST_P(ProgramThroughSer2net, GivesTheReportsOfABoardOnTheSerialLine) {
     const RemoteCase& c = GetParam();
     if (std::string(c.host) == "::1" && !has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback on this machine";
-    ScratchDir dir;
+    BoardBehindSer2net remote({std::string("--fault=") + c.fault}, Ser2netProcess::Settings{"telnet(rfc2217)", c.host});
+    ScratchDir& dir = remote.dir;
+    const BoardProcess& board = remote.board;
+    const Ser2netProcess& server = remote.server;
     dir.write("rand10mb.bin", c.data);
-    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
-    Ser2netProcess server(dir.path(), dir.file("board"), Ser2netProcess::Settings{"telnet(rfc2217)", c.host});
 
     const RunResult run = run_program(dir, server.address());
     EXPECT_EQ(run.output, expected_run(c.data, c.fpga_failure, c.fpga_failure, c.flipped)) << server.log();
@@ -84,12 +86,11 @@ TEST(ProgramThroughTheNetwork, WrongPortGivesTheOpenFailureForBothComputations) 
 // ser2net lets one user at a time have the board: a second program sees no line, and never the first one's
 // answers.
 TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
-    ScratchDir dir;
+    BoardBehindSer2net remote;
+    ScratchDir& dir = remote.dir;
+    const Ser2netProcess& server = remote.server;
     const std::vector<uint8_t> data = random_bytes(51200, 2032);
     dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    Ser2netProcess server(dir.path(), dir.file("board"));
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
     std::string open_cause;
     const com_handle holder = com_open("COM1", fpga_baud, &open_cause);
     ASSERT_NE(holder, nullptr) << open_cause;

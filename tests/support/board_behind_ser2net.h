@@ -1,0 +1,28 @@
+// A virtual board served by a real ser2net in a scratch directory, with SIM_CRC32_PORT pointing at it.
+#ifndef TESTS_SUPPORT_BOARD_BEHIND_SER2NET_H_
+#define TESTS_SUPPORT_BOARD_BEHIND_SER2NET_H_
+
+#include <string>
+#include <vector>
+
+#include "support/board_process.h"
+#include "support/pty.h"
+#include "support/scratch.h"
+#include "support/ser2net_process.h"
+
+// Members in the order they come up: the directory, the board on its link dir/board, ser2net in front of it,
+// and the environment that sends COM1 there; they go in the reverse order.
+struct BoardBehindSer2net {
+    explicit BoardBehindSer2net(const std::vector<std::string>& board_options = {},
+                                const Ser2netProcess::Settings& settings = {})
+        : board(dir.file("board"), board_options),
+          server(dir.path(), dir.file("board"), settings),
+          port("SIM_CRC32_PORT", server.address()) {}
+
+    ScratchDir dir;
+    BoardProcess board;
+    Ser2netProcess server;
+    ScopedEnv port;
+};
+
+#endif  // TESTS_SUPPORT_BOARD_BEHIND_SER2NET_H_

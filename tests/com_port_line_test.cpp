@@ -126,19 +126,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalTimeout,
 
 // Bytes the line did not take by the close are dropped, so that the close does not wait for a line that
 // never drains (a real UART with CTS held off would wait for the driver's close time-out). A pseudo-terminal
-// never makes a close wait, but it shows the drop: what the far end has not read yet is gone.
+// never makes a close wait, but it shows the drop: the far end, which reads nothing until the port is closed,
+// holds a few KB that have reached it and keeps the rest of what the line took in the line's buffers, which a
+// flush empties. Without the drop every byte the line took would arrive.
 TEST(ComPortClose, DropsWhatTheLineHasNotTakenYet) {
-    PtyPair pty;  // the far end reads nothing until the port is closed
+    PtyPair pty;
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
     const int keeper = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // keeps the line up
     ASSERT_GE(keeper, 0);
     std::string open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(line, nullptr) << open_cause;
-    const std::vector<uint8_t> bytes(100, 0x33);
-    ASSERT_EQ(com_write(line, bytes.data(), static_cast<int>(bytes.size())), 100);
+    // More than the line holds: it takes what fits and the write gives up at its deadline.
+    const std::vector<uint8_t> bytes(1 << 20, 0x33);
+    const int taken = com_write(line, bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_GT(taken, 8192) << "the line should hold more than the far end's 4 KB";
     EXPECT_TRUE(com_close(line));
-    EXPECT_TRUE(pty.read_master(100, milliseconds(300)).empty()) << "the close left the unsent bytes on the line";
+    const size_t arrived = pty.read_master(bytes.size(), milliseconds(300)).size();
+    EXPECT_LT(arrived, static_cast<size_t>(taken)) << "the close left the unsent bytes on the line: " << arrived << " of " << taken;
     close(keeper);
 }
 

@@ -92,23 +92,6 @@ std::string replaced(std::string text, const std::string& name, const std::strin
     return text;
 }
 
-std::string hex(const char* format, uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// "in 2001 ms" becomes "in {ms} ms".
-std::string with_times_hidden(std::string text) {
-    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
-        const size_t digits = text.find_first_not_of("0123456789", at + 3);
-        if (digits != std::string::npos && digits > at + 3 && text.compare(digits, 3, " ms") == 0) {
-            text.replace(at + 3, digits - at - 3, "{ms}");
-        }
-    }
-    return text;
-}
-
 class ClosedPipe : public ::testing::TestWithParam<ClosedPipeCase> {};
 
 TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItWas) {

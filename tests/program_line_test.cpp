@@ -20,12 +20,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string hex(const char* format, uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 // The CRC-32 computation gets a wrong answer and the CRC-16 computation none: a disagreement and a missing
 // result in one run, where the disagreement decides the status.
 TEST(ProgramAgainstATestBoard, DisagreementWinsOverAMissingResult) {

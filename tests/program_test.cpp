@@ -109,12 +109,6 @@ std::vector<ProgramCase> program_cases() {
     };
 }
 
-std::string hex(const char* format, uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string filled(std::string text, const std::map<std::string, std::string>& values) {
     for (const auto& [name, value] : values) {
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {

@@ -6,10 +6,11 @@ module icebreaker_board (
     input  wire rx,
     output wire tx,
     output wire cts_n,
-    /* verilator lint_off UNUSEDSIGNAL */
     input  wire rts_n   // the FTDI chip's RTS# reaches the FPGA only through an open solder jumper
-    /* verilator lint_on UNUSEDSIGNAL */
 );
+
+    // Nothing on the board takes RTS#; Verilator's lint leaves signals named unused_* alone.
+    wire unused_rts_n = rts_n;
 
     icebreaker_chip fpga (.clk(clk), .rx(rx), .tx(tx));
 

@@ -10,13 +10,13 @@ namespace {
 
 constexpr size_t byte_limit = 51200;
 
+}  // namespace
+
 std::string hex(const char* format, uint32_t value) {
     char text[16];
     snprintf(text, sizeof text, format, value);
     return text;
 }
-
-}  // namespace
 
 Pair oracle_pair(const std::vector<uint8_t>& bytes) { return {oracle_crc32(bytes), oracle_crc16(bytes)}; }
 

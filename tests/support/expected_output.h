@@ -35,6 +35,9 @@ std::string complete_run(Pair model, Pair reference, Pair fpga);
 std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const std::string& crc32_failure,
                          const std::string& crc16_failure, uint32_t flipped);
 
+// value in a printf format of one unsigned number: hex("%08X", crc).
+std::string hex(const char* format, uint32_t value);
+
 // A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
 std::string with_times_hidden(std::string text);
 

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -163,7 +166,124 @@ TEST(TraceToAPlaceThatCannotHoldIt, EndsBeforeAnyStage) {
                                              " +trace");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors.rfind("sim_crc32: cannot write the trace: logs: ", 0), 0u) << run.errors;
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 4);
+}
+
+// What stands at the trace's name before the run.
+enum class AtTheName { link_to_a_file, dangling_link, fifo, directory, nothing };
+
+struct RefusedNameCase : NamedCase {
+    AtTheName at;
+    const char* file;    // +trace+file=, in the scratch directory unless it starts with /
+    const char* errors;  // all of standard error
+};
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TraceName : public ::testing::TestWithParam<RefusedNameCase> {};
+
+// Nothing but a regular file at the name is replaced, and nothing is ever opened there: a link that another user
+// planted in a shared folder (sticky, writable by all) would have the trace truncate its target, a FIFO would
+// block the run, a device would be written. The run ends before any stage, with the status of a run never started.
+TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
+    const RefusedNameCase& c = GetParam();
+    ScratchDir dir;
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string name = c.file[0] == '/' ? c.file : dir.file(c.file);
+    const std::string target = dir.file("secret");
+    switch (c.at) {
+        case AtTheName::link_to_a_file:
+            dir.write("secret", {'k', 'e', 'e', 'p'});
+            ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+            ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+            break;
+        case AtTheName::dangling_link: ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0); break;
+        case AtTheName::fifo: ASSERT_EQ(mkfifo(name.c_str(), 0666), 0); break;
+        case AtTheName::directory: ASSERT_EQ(mkdir(name.c_str(), 0755), 0); break;
+        case AtTheName::nothing: break;
+    }
+    const std::vector<std::string> before = names_in(shared);
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +trace+file=" + c.file);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(names_in(shared), before) << "nothing made or left beside the name";
+    if (c.at == AtTheName::link_to_a_file) {
+        EXPECT_EQ(read_text(target), "keep");
+    }
+    if (c.at == AtTheName::dangling_link) {
+        EXPECT_EQ(access(target.c_str(), F_OK), -1) << "the link's target made";
+    }
+    struct stat status {};
+    if (c.at == AtTheName::link_to_a_file || c.at == AtTheName::dangling_link) {
+        EXPECT_EQ(lstat(name.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+    }
+    if (c.at == AtTheName::fifo) {
+        EXPECT_TRUE(stat(name.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceName,
+    ::testing::Values(
+        RefusedNameCase{{"link_to_a_file"}, AtTheName::link_to_a_file, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: a symbolic link, not a file\n"},
+        RefusedNameCase{{"dangling_link"}, AtTheName::dangling_link, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: a symbolic link, not a file\n"},
+        RefusedNameCase{{"fifo"}, AtTheName::fifo, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: a FIFO or socket, not a file\n"},
+        RefusedNameCase{{"directory"}, AtTheName::directory, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: Is a directory\n"},
+        RefusedNameCase{{"device"}, AtTheName::nothing, "/dev/null",
+                        "sim_crc32: cannot write the trace: /dev/null: a device, not a file\n"},
+        // Standard output would mix the waveform into the run's lines, and a pipe's reader could stop reading.
+        RefusedNameCase{{"standard_output"}, AtTheName::nothing, "/dev/stdout",
+                        "sim_crc32: cannot write the trace: /dev/stdout: a symbolic link, not a file\n"},
+        RefusedNameCase{{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
+                        "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"}),
+    case_name<RefusedNameCase>);
+
+// An earlier trace at the name is replaced by a new file: another name of the old one (a hard link) keeps it.
+TEST(TraceOverAnEarlierTrace, ReplacesTheNameNotTheFile) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 28));
+    dir.write("old.vcd", {'o', 'l', 'd'});
+    ASSERT_EQ(link(dir.file("old.vcd").c_str(), dir.file("model.vcd").c_str()), 0);
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +trace+bytes=2 +trace+file=model.vcd");
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(read_text(dir.file("old.vcd")), "old");
+    EXPECT_EQ(read_vcd(dir.file("model.vcd")).times.size(), 2u * (2 + 18 * 2));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"model.vcd", "old.vcd", "rand10mb.bin"}));
+}
+
+// A write that fails (here past a limit on the file's size, EFBIG, as a full disk fails with ENOSPC) ends the run
+// at once with its reason: no hang in the runtime's fatal error, nothing compared, the trace kept as far as it got.
+TEST(TraceThatCannotBeWritten, EndsTheRunWithItsReason) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 29));
+    const long limit = 100000;  // within the first computation's trace of about 250 KB
+    const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                                     " +trace", false, limit)
+                              .wait();
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "sim_crc32: cannot write the trace: logs/model.vcd: File too large; nothing compared\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
 }
 
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.

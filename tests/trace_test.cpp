@@ -18,6 +18,7 @@
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/program_run.h"
+#include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 
@@ -170,12 +171,14 @@ TEST(TraceToAPlaceThatCannotHoldIt, EndsBeforeAnyStage) {
 }
 
 // What stands at the trace's name before the run.
-enum class AtTheName { link_to_a_file, dangling_link, fifo, directory, nothing };
+// A device is a pseudo-terminal's of the test's own, never one of the machine's: a test whose program had lost its
+// check, run as root, would replace /dev/null for everyone.
+enum class AtTheName { link_to_a_file, dangling_link, link_to_standard_output, fifo, directory, terminal, nothing };
 
 struct RefusedNameCase : NamedCase {
     AtTheName at;
-    const char* file;    // +trace+file=, in the scratch directory unless it starts with /
-    const char* errors;  // all of standard error
+    const char* file;    // +trace+file=, in the scratch directory unless it starts with /; {pty}: the terminal's
+    const char* errors;  // all of standard error, {pty} for the terminal's path
 };
 
 std::string read_text(const std::string& path) {
@@ -201,7 +204,9 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
     const std::string shared = dir.file("shared");
     ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    const std::string name = c.file[0] == '/' ? c.file : dir.file(c.file);
+    const PtyPair terminal;
+    const std::string file = std::string(c.file) == "{pty}" ? terminal.slave_path() : c.file;
+    const std::string name = file[0] == '/' ? file : dir.file(file);
     const std::string target = dir.file("secret");
     switch (c.at) {
         case AtTheName::link_to_a_file:
@@ -210,15 +215,19 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
             ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
             break;
         case AtTheName::dangling_link: ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0); break;
+        case AtTheName::link_to_standard_output: ASSERT_EQ(symlink("/dev/stdout", name.c_str()), 0); break;
         case AtTheName::fifo: ASSERT_EQ(mkfifo(name.c_str(), 0666), 0); break;
         case AtTheName::directory: ASSERT_EQ(mkdir(name.c_str(), 0755), 0); break;
+        case AtTheName::terminal:
         case AtTheName::nothing: break;
     }
     const std::vector<std::string> before = names_in(shared);
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace+file=" + c.file);
+                                             " +trace+file=" + file);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, c.errors);
+    std::string errors = c.errors;
+    if (errors.find("{pty}") != std::string::npos) errors.replace(errors.find("{pty}"), 5, file);
+    EXPECT_EQ(run.errors, errors);
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(names_in(shared), before) << "nothing made or left beside the name";
     if (c.at == AtTheName::link_to_a_file) {
@@ -228,12 +237,16 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(access(target.c_str(), F_OK), -1) << "the link's target made";
     }
     struct stat status {};
-    if (c.at == AtTheName::link_to_a_file || c.at == AtTheName::dangling_link) {
+    if (c.at == AtTheName::link_to_a_file || c.at == AtTheName::dangling_link ||
+        c.at == AtTheName::link_to_standard_output) {
         EXPECT_EQ(lstat(name.c_str(), &status), 0);
         EXPECT_TRUE(S_ISLNK(status.st_mode));
     }
     if (c.at == AtTheName::fifo) {
         EXPECT_TRUE(stat(name.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    }
+    if (c.at == AtTheName::terminal) {
+        EXPECT_TRUE(stat(name.c_str(), &status) == 0 && S_ISCHR(status.st_mode));
     }
 }
 
@@ -248,11 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "sim_crc32: cannot write the trace: shared/model.vcd: a FIFO or socket, not a file\n"},
         RefusedNameCase{{"directory"}, AtTheName::directory, "shared/model.vcd",
                         "sim_crc32: cannot write the trace: shared/model.vcd: Is a directory\n"},
-        RefusedNameCase{{"device"}, AtTheName::nothing, "/dev/null",
-                        "sim_crc32: cannot write the trace: /dev/null: a device, not a file\n"},
+        RefusedNameCase{{"device"}, AtTheName::terminal, "{pty}",
+                        "sim_crc32: cannot write the trace: {pty}: a device, not a file\n"},
         // Standard output would mix the waveform into the run's lines, and a pipe's reader could stop reading.
-        RefusedNameCase{{"standard_output"}, AtTheName::nothing, "/dev/stdout",
-                        "sim_crc32: cannot write the trace: /dev/stdout: a symbolic link, not a file\n"},
+        RefusedNameCase{{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
+                        "sim_crc32: cannot write the trace: out.vcd: a symbolic link, not a file\n"},
         RefusedNameCase{{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
                         "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"}),
     case_name<RefusedNameCase>);

@@ -118,7 +118,6 @@ CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly,
         }
     }
     vcd_->flush();
-    if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
     if (failed()) return CrcOutcome::failure("Can't write the trace", failure());
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");

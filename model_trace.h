@@ -26,8 +26,8 @@ class ModelTrace {
     bool open(const std::string& path, std::string* error);
     bool is_open() const;
 
-    // Whether a write of the trace failed (or was cut short by an interruption), and why: "PATH: REASON". From
-    // then on nothing more is written, and the file holds the trace up to where it was cut.
+    // Whether a write of the trace failed, and why: "PATH: REASON". From then on nothing more is written, and
+    // the file holds the trace up to where it was cut. Once the run is interrupted nothing more is written either.
     bool failed() const;
     std::string failure() const;
     // Writes what is left and closes the file: false when the trace failed, at any time.

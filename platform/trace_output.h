@@ -21,8 +21,9 @@ class TraceOutput {
     bool create(const std::string& path, std::string* error);
     bool is_open() const;
 
-    // Writes all count bytes. False once a write failed or the run was interrupted: then failure() says why
-    // ("PATH: No space left on device", "PATH: interrupted") and nothing more is written.
+    // Writes all count bytes. False when the run is interrupted (what is left goes unwritten: the run ends as
+    // the signal says), or once a write failed: then failure() says why ("PATH: No space left on device") and
+    // nothing more is written.
     bool write(const char* bytes, size_t count);
     const std::string& failure() const { return failure_; }
 

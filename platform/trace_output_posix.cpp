@@ -67,10 +67,7 @@ bool TraceOutput::write(const char* bytes, size_t count) {
     if (fd_ < 0 || !failure_.empty()) return false;
     while (count > 0) {
         // A regular file's writes end, but a slow disk can take long: a signal is heeded between them.
-        if (interruption_requested()) {
-            failure_ = path_ + ": interrupted";
-            return false;
-        }
+        if (interruption_requested()) return false;
         const ssize_t written = ::write(fd_, bytes, count);
         if (written > 0) {
             bytes += written;

@@ -27,10 +27,7 @@ bool TraceOutput::is_open() const { return fd_ >= 0; }
 bool TraceOutput::write(const char* bytes, size_t count) {
     if (fd_ < 0 || !failure_.empty()) return false;
     while (count > 0) {
-        if (interruption_requested()) {
-            failure_ = path_ + ": interrupted";
-            return false;
-        }
+        if (interruption_requested()) return false;
         const unsigned chunk = count > (1u << 20) ? (1u << 20) : static_cast<unsigned>(count);
         const int written = _write(fd_, bytes, chunk);
         if (written <= 0) {

@@ -1,6 +1,7 @@
 // +trace as its user runs it: a VCD of the model stage that a second reader parses, with the signals and times due.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +298,23 @@ TEST(TraceThatCannotBeWritten, EndsTheRunWithItsReason) {
     EXPECT_EQ(run.errors, "sim_crc32: cannot write the trace: logs/model.vcd: File too large; nothing compared\n");
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
+}
+
+// A signal while the trace is written ends the run as a signal does anywhere: the write it cut short is not taken
+// for a trace that cannot be written. The whole data file traced makes the model stage last (about 50 MB of
+// trace a computation); the signal comes once the first part of it is on the disk.
+TEST(TraceInterrupted, EndsAsTheSignalSays) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 30));
+    RunningProgram program(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                       " +trace+bytes=51200");
+    while (file_size(dir.file("logs/model.vcd")) <= 0) usleep(1000);
+    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+    const RunResult run = program.wait();
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "sim_crc32: interrupted by SIGINT in the model stage; nothing compared\n");
+    EXPECT_EQ(run.status, 130);
+    EXPECT_LT(file_size(dir.file("logs/model.vcd")), 50L * 1000 * 1000) << "the first computation's trace cut";
 }
 
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.

@@ -41,7 +41,7 @@ bool TraceOutput::create(const std::string& path, std::string* error) {
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
     if (mkdtemp(directory.data()) == nullptr) {
-        *error = parent + ": " + strerror(errno);
+        *error = path + ": " + strerror(errno);  // a folder that cannot be written
         return false;
     }
     // Nobody else can make a name in the private directory, so the file made there is new and ours; renamed,

@@ -337,4 +337,26 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
     EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), 0xA6u) << "the planted fault, as latched";
 }
 
+// With +locate the windows are written after the stages were compared: a write that fails then is told before
+// the verdict, which keeps its status (the planted fault's model differs: 2).
+TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 27));
+    BoardProcess board(dir.file("board"));
+    const long limit = 4000;  // the declarations and a little of the first window of about 20 KB
+    const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
+                                                         std::string(SIM_CRC32_PLANTED_FAULT_BINARY) +
+                                                         " +locate +trace+bytes=20",
+                                         false, limit)
+                              .wait();
+    EXPECT_EQ(run.status, 2) << run.errors;
+    const std::string told = "sim_crc32: cannot write the trace: logs/model.vcd: File too large\n";
+    const size_t at = run.errors.find(told);
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    const std::string after = run.errors.substr(at + told.size());
+    EXPECT_EQ(after.rfind("sim_crc32: the model stage's CRC32 ", 0), 0u) << "the verdict follows: " << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
+    EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
+}
+
 }  // namespace

@@ -1,8 +1,6 @@
 // The model stage under a VCD writer: the byte protocol on the model through a view that dumps after each evaluation.
 #include "model_trace.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -10,7 +8,26 @@
 #include "engine_protocol.h"
 #include "interruption.h"
 #include "sim_crc32.h"
+#include "trace_output.h"
 #include "verilated_vcd_c.h"
+
+// The VCD writer's file, in place of the runtime's own: that one opens whatever is at the name (a link, a FIFO)
+// and retries a write that would block at once, for ever; and on a failed write the runtime's fatal error waits
+// for the trace's lock, which the writer holds, for ever. So a failure is kept by the output and the writer told
+// that all went out: it then goes on, and the model stage stops at the next byte, when it sees failed().
+class TraceFileWriter final : public VerilatedVcdFile {
+  public:
+    explicit TraceFileWriter(TraceOutput& output) : output_(output) {}
+    bool open(const std::string&) override { return output_.is_open(); }
+    void close() override { output_.close(); }
+    ssize_t write(const char* bytes, ssize_t count) override {
+        if (count > 0) output_.write(bytes, static_cast<size_t>(count));
+        return count;
+    }
+
+  private:
+    TraceOutput& output_;
+};
 
 namespace {
 
@@ -42,9 +59,7 @@ struct TracedEngine {
 }  // namespace
 
 ModelTrace::ModelTrace() = default;
-ModelTrace::~ModelTrace() {
-    if (vcd_) vcd_->close();
-}
+ModelTrace::~ModelTrace() { close(); }
 
 bool ModelTrace::open(const std::string& path, std::string* error) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -54,21 +69,31 @@ bool ModelTrace::open(const std::string& path, std::string* error) {
         *error = folder.string() + ": " + made.message();
         return false;
     }
-    vcd_.reset(new VerilatedVcdC);
+    output_.reset(new TraceOutput);
+    if (!output_->create(path, error)) {
+        output_.reset();
+        return false;
+    }
+    file_.reset(new TraceFileWriter(*output_));
+    vcd_.reset(new VerilatedVcdC(file_.get()));
     top->trace(vcd_.get(), 99);
     vcd_->set_time_unit("1ns");
     vcd_->set_time_resolution("1ns");
-    errno = 0;
     vcd_->open(path.c_str());
-    if (!vcd_->isOpen()) {
-        *error = path + ": " + (errno != 0 ? strerror(errno) : "cannot open");
-        vcd_.reset();
-        return false;
-    }
     return true;
 }
 
 bool ModelTrace::is_open() const { return vcd_ != nullptr; }
+
+bool ModelTrace::failed() const { return output_ != nullptr && !output_->failure().empty(); }
+
+std::string ModelTrace::failure() const { return output_ != nullptr ? output_->failure() : std::string(); }
+
+bool ModelTrace::close() {
+    if (vcd_) vcd_->close();
+    if (output_) output_->close();
+    return !failed();
+}
 
 CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result,
                                      int traced_bytes) {
@@ -77,6 +102,7 @@ CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly,
     int fed = 0;
     for (; fed < crc_byte_limit; ++fed) {
         if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
+        if (failed()) return CrcOutcome::failure("Can't write the trace", failure());
         const int c = fgetc(stream);
         if (c < 0) {
             std::string cause;
@@ -92,6 +118,7 @@ CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly,
         }
     }
     vcd_->flush();
+    if (failed()) return CrcOutcome::failure("Can't write the trace", failure());
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");
     return CrcOutcome::result(fed);

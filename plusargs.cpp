@@ -1,4 +1,4 @@
-// The command line: the runtime takes its +verilator+ options with its fatal errors caught, then our plusargs.
+// The command line: the runtime takes its +verilator+ options with its fatal errors caught, then we take our family.
 #include "plusargs.h"
 
 #include <cstdio>
@@ -33,29 +33,54 @@ bool asked_for_help(int argc, char** argv) {
 
 int bad_option(const std::string& what) {
     fprintf(stderr, "sim_crc32: %s\n", what.c_str());
-    return status_bad_option;
+    return status_not_started;
 }
 
-// Our plusargs, as the runtime matches them: the first argument that starts with +NAME.
-int read_plusargs(RunOptions* options) {
-    options->locate = Verilated::commandArgsPlusMatch("locate")[0] != '\0';
-    options->trace = Verilated::commandArgsPlusMatch("trace")[0] != '\0';
-    const std::string bytes = Verilated::commandArgsPlusMatch("trace+bytes=");
-    if (!bytes.empty()) {
-        const char* digits = bytes.c_str() + strlen("+trace+bytes=");
-        char* end = nullptr;
-        const long count = strtol(digits, &end, 10);
-        if (end == digits || *end != '\0' || digits[0] == '-' || digits[0] == '+' || count < 1 ||
-            count > crc_byte_limit) {
-            return bad_option("+trace+bytes= takes a count of bytes from 1 to " + std::to_string(crc_byte_limit) +
-                              ", not '" + digits + "'");
-        }
-        options->trace_bytes = static_cast<int>(count);
+bool starts_with(const std::string& text, const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; }
+
+// Our family, spelt right or not: an argument that starts so is ours to take or refuse, and any other is the
+// runtime's (which leaves plusargs it does not know alone).
+bool is_of_our_family(const std::string& argument) {
+    return starts_with(argument, "+trace") || starts_with(argument, "+locat");
+}
+
+// A value of +trace+bytes=, or -1.
+long trace_byte_count(const char* digits) {
+    char* end = nullptr;
+    const long count = strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || digits[0] == '-' || digits[0] == '+' || count < 1 || count > crc_byte_limit) {
+        return -1;
     }
-    const std::string file = Verilated::commandArgsPlusMatch("trace+file=");
-    if (!file.empty()) {
-        options->trace_file = file.substr(strlen("+trace+file="));
-        if (options->trace_file.empty()) return bad_option("+trace+file= takes the path of a file");
+    return count;
+}
+
+// Our plusargs, in order: each is checked, and of one given twice the last counts (so a script's defaults can be
+// overridden by what follows them).
+int read_plusargs(int argc, char** argv, RunOptions* options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!is_of_our_family(argument)) continue;
+        if (argument == "+locate") {
+            options->locate = true;
+        } else if (argument == "+trace") {
+            options->trace = true;
+        } else if (starts_with(argument, "+trace+bytes=")) {
+            const char* digits = argument.c_str() + strlen("+trace+bytes=");
+            const long count = trace_byte_count(digits);
+            if (count < 0) {
+                return bad_option("+trace+bytes= takes a count of bytes from 1 to " + std::to_string(crc_byte_limit) +
+                                  ", not '" + digits + "'");
+            }
+            options->trace = true;
+            options->trace_bytes = static_cast<int>(count);
+        } else if (starts_with(argument, "+trace+file=")) {
+            options->trace = true;
+            options->trace_file = argument.substr(strlen("+trace+file="));
+            if (options->trace_file.empty()) return bad_option("+trace+file= takes the path of a file");
+        } else {
+            return bad_option("unknown plusarg '" + argument +
+                              "': this program takes +locate, +trace, +trace+bytes=N and +trace+file=PATH");
+        }
     }
     return run_goes_on;
 }
@@ -82,5 +107,5 @@ int take_command_line(int argc, char** argv, RunOptions* options) {
     }
     runtime_messages_to(stderr);
     fputs(said.c_str(), stderr);
-    return read_plusargs(options);
+    return read_plusargs(argc, argv, options);
 }

@@ -76,9 +76,13 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
     return verdict.line() + "; run with +locate to find the first byte where they part";
 }
 
-// The model stage's computations read the data file first: without it nothing is compared.
-int finish_model_stage_failed(const CrcOutcome& outcome) {
+// The model stage's computations read the data file first: without it nothing is compared. A trace asked for
+// that cannot be written ends the run there as well, as a trace that cannot be made ends it before any stage.
+int finish_model_stage_failed(const CrcOutcome& outcome, const ModelTrace& trace) {
     if (interruption_requested()) return finish_interrupted("model");
+    if (trace.failed()) {
+        return finish(status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
+    }
     puts(outcome.line);
     // What to do comes first, so that the verdict stays the last line.
     print_next_step(outcome.cause);
@@ -119,16 +123,16 @@ int main(int argc, char** argv) {
     std::string trace_error;
     if (options.trace && !trace.open(options.trace_file, &trace_error)) {
         fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace_error.c_str());
-        return status_bad_option;
+        return status_not_started;
     }
     const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
     const char* path = data_file_path();
 
     // Model stage: each parameter set reads the data file afresh.
     const CrcOutcome model32 = model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result);
-    if (!model32.produced) return finish_model_stage_failed(model32);
+    if (!model32.produced) return finish_model_stage_failed(model32, trace);
     const CrcOutcome model16 = model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result);
-    if (!model16.produced) return finish_model_stage_failed(model16);
+    if (!model16.produced) return finish_model_stage_failed(model16, trace);
     run.verdict.model_covered(model16.bytes);
     run.verdict.result(Stage::model, Crc::crc32, crc32_result);
     run.verdict.result(Stage::model, Crc::crc16, crc16_result);
@@ -161,5 +165,11 @@ int main(int argc, char** argv) {
                                            options.trace_bytes)) {
         return finish_interrupted_locating(run.verdict);
     }
-    return finish(run.verdict.status(), verdict_line(run.verdict, options));
+    // With +locate the trace is written after the stages: a failure then leaves the verdict as it is, and is told.
+    int status = run.verdict.status();
+    if (!trace.close()) {
+        fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace.failure().c_str());
+        if (status == status_agreement) status = status_not_started;
+    }
+    return finish(status, verdict_line(run.verdict, options));
 }

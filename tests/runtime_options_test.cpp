@@ -1,6 +1,8 @@
 // The command line as the program's user gives it: the runtime's own options end the run cleanly, ours are read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -33,22 +35,49 @@ struct EndingCase : NamedCase {
     int status;
 };
 
+const char* const unknown_plusarg = "': this program takes +locate, +trace, +trace+bytes=N and +trace+file=PATH\n";
+
+// A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {
+    const std::string unknown = std::string("sim_crc32: unknown plusarg '");
+    static const std::vector<std::string> misspelt = {
+        unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
+        unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
+        unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
         {{"version_long"}, " other +verilator+version", true, "", "", 0},
         {{"unknown_runtime_option"}, " +verilator+bogus", false, "",
-         "sim_crc32: bad runtime option: Unknown runtime argument: +verilator+bogus\n", 2},
+         "sim_crc32: bad runtime option: Unknown runtime argument: +verilator+bogus\n", 4},
         {{"runtime_option_with_a_bad_value"}, " +verilator+seed+x", false, "",
          "sim_crc32: bad runtime option: Argument '+verilator+seed+' must be an unsigned integer, greater than 0, "
          "less than 2147483648\n",
-         2},
+         4},
         {{"trace_bytes_not_a_count"}, " +trace+bytes=12x", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '12x'\n", 2},
-        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "", "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n",
-         2},
-        {{"trace_file_empty"}, " +trace+file=", false, "", "sim_crc32: +trace+file= takes the path of a file\n", 2},
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '12x'\n", 4},
+        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "",
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n", 4},
+        // Past the data the stages take, a count would trace bytes that are never fed.
+        {{"trace_bytes_past_the_data"}, " +trace+bytes=51201", false, "",
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '51201'\n", 4},
+        {{"trace_bytes_negative"}, " +trace+bytes=-5", false, "",
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '-5'\n", 4},
+        // Each one given is checked, a bad second as well as a bad first; of good ones the last counts.
+        {{"trace_bytes_bad_second"}, " +trace+bytes=5 +trace+bytes=0", false, "",
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n", 4},
+        {{"trace_bytes_bad_first"}, " +trace+bytes=x +trace+bytes=5", false, "",
+         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not 'x'\n", 4},
+        {{"trace_file_empty"}, " +trace+file=", false, "", "sim_crc32: +trace+file= takes the path of a file\n", 4},
+        {{"trace_file_empty_second"}, " +trace+file=a.vcd +trace+file=", false, "",
+         "sim_crc32: +trace+file= takes the path of a file\n", 4},
+        // Our own family misspelt is refused, not taken for another of ours or left to the runtime.
+        {{"trace_files"}, " +trace+files=x.vcd", false, "", misspelt[0].c_str(), 4},
+        {{"trace_byte"}, " +trace+byte=5", false, "", misspelt[1].c_str(), 4},
+        {{"locat"}, " +locat", false, "", misspelt[2].c_str(), 4},
+        {{"locate_with_a_tail"}, " +locate+now", false, "", misspelt[3].c_str(), 4},
+        {{"tracefile"}, " +trace +tracefile=x.vcd", false, "", misspelt[4].c_str(), 4},
+        {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", misspelt[5].c_str(), 4},
     };
 }
 
@@ -69,6 +98,36 @@ TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndsBeforeAnyStage, ::testing::ValuesIn(ending_cases()), case_name<EndingCase>);
+
+// Plusargs of our own spelt right, at the bounds of their values, and others of any name start the run: without a
+// data file the model stage then ends it with 255. The trace, where one is asked for, is made before any stage, at
+// the last name given.
+TEST(PlusargsThatGoOn, StartTheRun) {
+    const struct {
+        const char* arguments;
+        const char* trace;  // the trace file made, or nullptr
+    } cases[] = {
+        {" +trace+bytes=51200", "logs/model.vcd"},
+        {" +trace+bytes=1 +locate", "logs/model.vcd"},
+        {" +trace+bytes=9 +trace+bytes=51200 +trace+file=a.vcd +trace+file=b.vcd", "b.vcd"},
+        {" +other +loc +tr +verilator+seed+3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ScratchDir dir;
+        const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
+                                                     std::string(c.arguments));
+        EXPECT_EQ(run.output, "Can't open in file\n");
+        EXPECT_EQ(run.status, 255) << run.errors;
+        EXPECT_EQ(access(dir.file("a.vcd").c_str(), F_OK), -1);
+        if (c.trace != nullptr) {
+            EXPECT_EQ(access(dir.file(c.trace).c_str(), F_OK), 0) << c.trace;
+        }
+        if (c.trace == nullptr) {
+            EXPECT_EQ(access(dir.file("logs").c_str(), F_OK), -1);
+        }
+    }
+}
 
 // A runtime option that lets the run go on leaves standard output as it always is; what the runtime says of
 // it goes to standard error, before the stages' causes.

@@ -1,11 +1,15 @@
 // +trace as its user runs it: a VCD of the model stage that a second reader parses, with the signals and times due.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,6 +19,7 @@
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/program_run.h"
+#include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 
@@ -163,7 +168,153 @@ TEST(TraceToAPlaceThatCannotHoldIt, EndsBeforeAnyStage) {
                                              " +trace");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors.rfind("sim_crc32: cannot write the trace: logs: ", 0), 0u) << run.errors;
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 4);
+}
+
+// What stands at the trace's name before the run.
+// A device is a pseudo-terminal's of the test's own, never one of the machine's: a test whose program had lost its
+// check, run as root, would replace /dev/null for everyone.
+enum class AtTheName { link_to_a_file, dangling_link, link_to_standard_output, fifo, directory, terminal, nothing };
+
+struct RefusedNameCase : NamedCase {
+    AtTheName at;
+    const char* file;    // +trace+file=, in the scratch directory unless it starts with /; {pty}: the terminal's
+    const char* errors;  // all of standard error, {pty} for the terminal's path
+};
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TraceName : public ::testing::TestWithParam<RefusedNameCase> {};
+
+// Nothing but a regular file at the name is replaced, and nothing is ever opened there: a link that another user
+// planted in a shared folder (sticky, writable by all) would have the trace truncate its target, a FIFO would
+// block the run, a device would be written. The run ends before any stage, with the status of a run never started.
+TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
+    const RefusedNameCase& c = GetParam();
+    ScratchDir dir;
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const PtyPair terminal;
+    const std::string file = std::string(c.file) == "{pty}" ? terminal.slave_path() : c.file;
+    const std::string name = file[0] == '/' ? file : dir.file(file);
+    const std::string target = dir.file("secret");
+    switch (c.at) {
+        case AtTheName::link_to_a_file:
+            dir.write("secret", {'k', 'e', 'e', 'p'});
+            ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+            ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+            break;
+        case AtTheName::dangling_link: ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0); break;
+        case AtTheName::link_to_standard_output: ASSERT_EQ(symlink("/dev/stdout", name.c_str()), 0); break;
+        case AtTheName::fifo: ASSERT_EQ(mkfifo(name.c_str(), 0666), 0); break;
+        case AtTheName::directory: ASSERT_EQ(mkdir(name.c_str(), 0755), 0); break;
+        case AtTheName::terminal:
+        case AtTheName::nothing: break;
+    }
+    const std::vector<std::string> before = names_in(shared);
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +trace+file=" + file);
+    EXPECT_EQ(run.output, "");
+    std::string errors = c.errors;
+    if (errors.find("{pty}") != std::string::npos) errors.replace(errors.find("{pty}"), 5, file);
+    EXPECT_EQ(run.errors, errors);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(names_in(shared), before) << "nothing made or left beside the name";
+    if (c.at == AtTheName::link_to_a_file) {
+        EXPECT_EQ(read_text(target), "keep");
+    }
+    if (c.at == AtTheName::dangling_link) {
+        EXPECT_EQ(access(target.c_str(), F_OK), -1) << "the link's target made";
+    }
+    struct stat status {};
+    if (c.at == AtTheName::link_to_a_file || c.at == AtTheName::dangling_link ||
+        c.at == AtTheName::link_to_standard_output) {
+        EXPECT_EQ(lstat(name.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+    }
+    if (c.at == AtTheName::fifo) {
+        EXPECT_TRUE(stat(name.c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
+    }
+    if (c.at == AtTheName::terminal) {
+        EXPECT_TRUE(stat(name.c_str(), &status) == 0 && S_ISCHR(status.st_mode));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceName,
+    ::testing::Values(
+        RefusedNameCase{{"link_to_a_file"}, AtTheName::link_to_a_file, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: a symbolic link, not a file\n"},
+        RefusedNameCase{{"dangling_link"}, AtTheName::dangling_link, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: a symbolic link, not a file\n"},
+        RefusedNameCase{{"fifo"}, AtTheName::fifo, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: a FIFO or socket, not a file\n"},
+        RefusedNameCase{{"directory"}, AtTheName::directory, "shared/model.vcd",
+                        "sim_crc32: cannot write the trace: shared/model.vcd: Is a directory\n"},
+        RefusedNameCase{{"device"}, AtTheName::terminal, "{pty}",
+                        "sim_crc32: cannot write the trace: {pty}: a device, not a file\n"},
+        // Standard output would mix the waveform into the run's lines, and a pipe's reader could stop reading.
+        RefusedNameCase{{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
+                        "sim_crc32: cannot write the trace: out.vcd: a symbolic link, not a file\n"},
+        RefusedNameCase{{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
+                        "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"}),
+    case_name<RefusedNameCase>);
+
+// An earlier trace at the name is replaced by a new file: another name of the old one (a hard link) keeps it.
+TEST(TraceOverAnEarlierTrace, ReplacesTheNameNotTheFile) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 28));
+    dir.write("old.vcd", {'o', 'l', 'd'});
+    ASSERT_EQ(link(dir.file("old.vcd").c_str(), dir.file("model.vcd").c_str()), 0);
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +trace+bytes=2 +trace+file=model.vcd");
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_EQ(read_text(dir.file("old.vcd")), "old");
+    EXPECT_EQ(read_vcd(dir.file("model.vcd")).times.size(), 2u * (2 + 18 * 2));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"model.vcd", "old.vcd", "rand10mb.bin"}));
+}
+
+// A write that fails (here past a limit on the file's size, EFBIG, as a full disk fails with ENOSPC) ends the run
+// at once with its reason: no hang in the runtime's fatal error, nothing compared, the trace kept as far as it got.
+TEST(TraceThatCannotBeWritten, EndsTheRunWithItsReason) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 29));
+    const long limit = 100000;  // within the first computation's trace of about 250 KB
+    const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                                     " +trace", false, limit)
+                              .wait();
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "sim_crc32: cannot write the trace: logs/model.vcd: File too large; nothing compared\n");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
+}
+
+// A signal while the trace is written ends the run as a signal does anywhere: the write it cut short is not taken
+// for a trace that cannot be written. The whole data file traced makes the model stage last (about 50 MB of
+// trace a computation); the signal comes once the first part of it is on the disk.
+TEST(TraceInterrupted, EndsAsTheSignalSays) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 30));
+    RunningProgram program(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                       " +trace+bytes=51200");
+    while (file_size(dir.file("logs/model.vcd")) <= 0) usleep(1000);
+    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+    const RunResult run = program.wait();
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "sim_crc32: interrupted by SIGINT in the model stage; nothing compared\n");
+    EXPECT_EQ(run.status, 130);
+    EXPECT_LT(file_size(dir.file("logs/model.vcd")), 50L * 1000 * 1000) << "the first computation's trace cut";
 }
 
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.
@@ -184,6 +335,28 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
     EXPECT_EQ(value_at(wave, 1, "TOP.crc32_sync8.shift"), data[static_cast<size_t>(first_a7 - 10)]);
     EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), 0xA7u);
     EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), 0xA6u) << "the planted fault, as latched";
+}
+
+// With +locate the windows are written after the stages were compared: a write that fails then is told before
+// the verdict, which keeps its status (the planted fault's model differs: 2).
+TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 27));
+    BoardProcess board(dir.file("board"));
+    const long limit = 4000;  // the declarations and a little of the first window of about 20 KB
+    const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
+                                                         std::string(SIM_CRC32_PLANTED_FAULT_BINARY) +
+                                                         " +locate +trace+bytes=20",
+                                         false, limit)
+                              .wait();
+    EXPECT_EQ(run.status, 2) << run.errors;
+    const std::string told = "sim_crc32: cannot write the trace: logs/model.vcd: File too large\n";
+    const size_t at = run.errors.find(told);
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    const std::string after = run.errors.substr(at + told.size());
+    EXPECT_EQ(after.rfind("sim_crc32: the model stage's CRC32 ", 0), 0u) << "the verdict follows: " << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
+    EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 
-RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group) {
+RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group,
+                               long file_size_limit) {
     int output[2], errors[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string line = "exec " + command;
@@ -19,6 +21,15 @@ RunningProgram::RunningProgram(const std::string& dir, const std::string& comman
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         if (own_group) setpgid(0, 0);
+        if (file_size_limit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+            sigset_t file_size_signal;
+            sigemptyset(&file_size_signal);
+            sigaddset(&file_size_signal, SIGXFSZ);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || sigprocmask(SIG_BLOCK, &file_size_signal, nullptr) != 0) {
+                _exit(127);
+            }
+        }
         if (chdir(dir.c_str()) != 0 || dup2(output[1], 1) < 0 || dup2(errors[1], 2) < 0) _exit(127);
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -19,7 +19,10 @@ class RunningProgram {
   public:
     // In a process group of its own (own_group), SIGTSTP stops it whatever group the test runs in: a test
     // started from a parent that has gone is in an orphaned group, where the kernel drops SIGTSTP.
-    RunningProgram(const std::string& dir, const std::string& command, bool own_group = false);
+    // With a file_size_limit (bytes), its files cannot grow past it (RLIMIT_FSIZE) and SIGXFSZ is blocked, so
+    // that a write past it fails with EFBIG, as a write to a full disk fails, and no signal comes of it.
+    RunningProgram(const std::string& dir, const std::string& command, bool own_group = false,
+                   long file_size_limit = -1);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

@@ -1,0 +1,47 @@
+// The trace file on Windows: opened afresh by the C runtime, which opens neither a directory nor a device name.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "interruption.h"
+#include "trace_output.h"
+
+TraceOutput::~TraceOutput() { close(); }
+
+bool TraceOutput::create(const std::string& path, std::string* error) {
+    fd_ = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd_ < 0) {
+        *error = path + ": " + strerror(errno);
+        return false;
+    }
+    path_ = path;
+    failure_.clear();
+    return true;
+}
+
+bool TraceOutput::is_open() const { return fd_ >= 0; }
+
+bool TraceOutput::write(const char* bytes, size_t count) {
+    if (fd_ < 0 || !failure_.empty()) return false;
+    while (count > 0) {
+        if (interruption_requested()) return false;
+        const unsigned chunk = count > (1u << 20) ? (1u << 20) : static_cast<unsigned>(count);
+        const int written = _write(fd_, bytes, chunk);
+        if (written <= 0) {
+            failure_ = path_ + ": " + strerror(written < 0 ? errno : EIO);
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void TraceOutput::close() {
+    if (fd_ < 0) return;
+    if (_close(fd_) != 0 && failure_.empty()) failure_ = path_ + ": " + strerror(errno);
+    fd_ = -1;
+}

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -145,6 +146,40 @@ TEST(ComPortClose, DropsWhatTheLineHasNotTakenYet) {
     const size_t arrived = pty.read_master(bytes.size(), milliseconds(300)).size();
     EXPECT_LT(arrived, static_cast<size_t>(taken)) << "the close left the unsent bytes on the line: " << arrived << " of " << taken;
     close(keeper);
+}
+
+// A board that never stops sending (a babbling line, a loop-back plug): the closing break's purge counts no further
+// than a terminal's buffer, 64 KiB and the read that passed it, and then flushes, rather than read on for as long
+// as the line sends. The test sends as fast as it can for 3 s at most, long after a purge that stops has
+// stopped; three breaks, so that a purge reading on is caught even if the sender falls behind once.
+TEST(ComPortPurge, OfALineThatNeverStopsSendingEnds) {
+    PtyPair pty;
+    ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_EQ(fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK), 0);
+    for (int trial = 0; trial < 3; ++trial) {
+        std::atomic<bool> purged{false};
+        std::thread board([&] {
+            const std::vector<uint8_t> block(1024, 0x5A);
+            const auto give_up = steady::now() + milliseconds(3000);
+            while (!purged && steady::now() < give_up) {
+                if (write(pty.master(), block.data(), block.size()) < 0) std::this_thread::yield();
+            }
+        });
+        int discarded = 0;
+        const auto start = steady::now();
+        const bool sent = com_send_break_discarding_input(line, &discarded);
+        const long waited = elapsed_ms(start);
+        purged = true;
+        board.join();
+        EXPECT_TRUE(sent) << com_failure(line);
+        EXPECT_GT(discarded, 0) << "the line sent nothing";
+        EXPECT_LE(discarded, (64 << 10) + 256) << "the purge read on while the line kept sending";
+        EXPECT_LT(waited, com_timeout_ms);
+    }
+    com_close(line);
 }
 
 // The virtual consoles, tty0 (the one in front) to tty63, are screens and keyboards, known by their device

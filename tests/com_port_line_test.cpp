@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -37,7 +38,9 @@ void set_vmin(const PtyPair& pty, cc_t vmin) {
 }
 
 // What the other side of the line does while the program waits for an answer of 4 bytes.
-enum class Board { answers_late, stays_silent, hangs_up };
+// The system hangs a line up while its far end stays (a USB adapter unplugged, a modem's carrier lost): reads
+// then give 0 and poll a hang-up, as they do once a pseudo-terminal's master is closed.
+enum class Board { answers_late, stays_silent, hangs_up, hung_up_by_the_system };
 
 struct ReadCase : NamedCase {
     cc_t vmin;  // as another holder of the line left it, after the program set it up
@@ -60,10 +63,15 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     const com_handle line = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(line, nullptr) << open_cause;
     set_vmin(pty, c.vmin);
+    const int other = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
     std::thread board([&] {
         std::this_thread::sleep_for(milliseconds(500));
         if (c.board == Board::answers_late) pty.write_master({0x0B, 0x0A, 0x0D, 0x00});
         if (c.board == Board::hangs_up) pty.hang_up();
+        if (c.board == Board::hung_up_by_the_system) {
+            EXPECT_EQ(ioctl(other, TIOCVHANGUP), 0) << "run the tests as root";
+        }
     });
     unsigned char answer[4] = {};
     const auto start = steady::now();
@@ -80,6 +88,7 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     EXPECT_GE(waited, c.at_least_ms);
     EXPECT_LT(waited, c.below_ms);
     com_close(line);
+    close(other);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{{"vmin_0_no_answer_waits_to_the_deadline"}, 0, Board::stays_silent, 0, ": received 0 of 4 bytes in ",
                  1990, 3000},
         ReadCase{{"vmin_0_hang_up"}, 0, Board::hangs_up, 0, ": the line hung up", 450, 1500},
-        ReadCase{{"vmin_1_hang_up"}, 1, Board::hangs_up, 0, ": the line hung up", 450, 1500}),
+        ReadCase{{"vmin_1_hang_up"}, 1, Board::hangs_up, 0, ": the line hung up", 450, 1500},
+        ReadCase{{"vmin_0_hung_up_by_the_system"}, 0, Board::hung_up_by_the_system, 0, ": the line hung up", 450, 1500},
+        ReadCase{{"vmin_1_hung_up_by_the_system"}, 1, Board::hung_up_by_the_system, 0, ": the line hung up", 450,
+                 1500}),
     case_name<ReadCase>);
 
 // The 2 s that a read or a write waits at most, as a user relies on it: a longer time-out fails this on a fast

@@ -62,7 +62,7 @@ void ScriptedServer::serve() {
             for (ssize_t i = 0; i < n; ++i) {
                 const bool command = take(chunk[i]);
                 if (command) note(command_);
-                const bool purge = command && command_[0] == 12;
+                const bool purge = command && command_[0] == 12;  // PURGE-DATA
                 if (purge && !script_.before_purge_reply.empty()) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     send_bytes(client, script_.before_purge_reply);

@@ -3,8 +3,23 @@
 # folder and runs `bash scripts/run.sh` there with every package that its own set-up group does not install hidden
 # (../shared/tools/without-packages, as root), so that a run that quietly needs the tests' or the gateware's
 # tools fails here. Its output goes to build/check_fresh_run.log; the status is run.sh's.
+# check_fresh_run.sh --hidden prints the packages it would hide, one a line, and does nothing else.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Installed packages of the other groups that the run's group does not name.
+mapfile -t own < <("$root/scripts/setup.sh" --list run)
+hidden=()
+while IFS= read -r package; do
+  printf '%s\n' "${own[@]}" | grep -qxF "$package" && continue
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || continue
+  hidden+=("$package")
+done < <("$root/scripts/setup.sh" --list build fpga remote fuzz windows | sort -u)
+if [ "${1:-}" = --hidden ]; then
+  printf '%s\n' "${hidden[@]}"
+  exit 0
+fi
+
 without="$root/../shared/tools/without-packages"
 [ -x "$without" ] || { echo "check_fresh_run: $without is missing" >&2; exit 2; }
 
@@ -15,15 +30,6 @@ trap 'rm -rf "$scratch"' EXIT
 commit=$(git -C "$root" rev-parse HEAD)
 git clone -q --no-checkout "$root" "$scratch/sim_crc32"
 git -C "$scratch/sim_crc32" checkout -q "$commit"
-
-# Installed packages of the other groups that the run's group does not name.
-mapfile -t own < <("$root/scripts/setup.sh" --list run)
-hidden=()
-while IFS= read -r package; do
-  printf '%s\n' "${own[@]}" | grep -qxF "$package" && continue
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || continue
-  hidden+=("$package")
-done < <("$root/scripts/setup.sh" --list build fpga remote fuzz windows | sort -u)
 
 echo "check_fresh_run: scripts/run.sh of $(git -C "$root" rev-parse --short HEAD) on a fresh clone, hiding ${hidden[*]}"
 start=$(date +%s)

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -36,7 +38,9 @@ void set_vmin(const PtyPair& pty, cc_t vmin) {
 }
 
 // What the other side of the line does while the program waits for an answer of 4 bytes.
-enum class Board { answers_late, stays_silent, hangs_up };
+// The system hangs a line up while its far end stays (a USB adapter unplugged, a modem's carrier lost): reads
+// then give 0 and poll a hang-up, as they do once a pseudo-terminal's master is closed.
+enum class Board { answers_late, stays_silent, hangs_up, hung_up_by_the_system };
 
 struct ReadCase : NamedCase {
     cc_t vmin;  // as another holder of the line left it, after the program set it up
@@ -59,10 +63,15 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     const com_handle line = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(line, nullptr) << open_cause;
     set_vmin(pty, c.vmin);
+    const int other = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
     std::thread board([&] {
         std::this_thread::sleep_for(milliseconds(500));
         if (c.board == Board::answers_late) pty.write_master({0x0B, 0x0A, 0x0D, 0x00});
         if (c.board == Board::hangs_up) pty.hang_up();
+        if (c.board == Board::hung_up_by_the_system) {
+            EXPECT_EQ(ioctl(other, TIOCVHANGUP), 0) << "run the tests as root";
+        }
     });
     unsigned char answer[4] = {};
     const auto start = steady::now();
@@ -79,6 +88,7 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     EXPECT_GE(waited, c.at_least_ms);
     EXPECT_LT(waited, c.below_ms);
     com_close(line);
+    close(other);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{{"vmin_0_no_answer_waits_to_the_deadline"}, 0, Board::stays_silent, 0, ": received 0 of 4 bytes in ",
                  1990, 3000},
         ReadCase{{"vmin_0_hang_up"}, 0, Board::hangs_up, 0, ": the line hung up", 450, 1500},
-        ReadCase{{"vmin_1_hang_up"}, 1, Board::hangs_up, 0, ": the line hung up", 450, 1500}),
+        ReadCase{{"vmin_1_hang_up"}, 1, Board::hangs_up, 0, ": the line hung up", 450, 1500},
+        ReadCase{{"vmin_0_hung_up_by_the_system"}, 0, Board::hung_up_by_the_system, 0, ": the line hung up", 450, 1500},
+        ReadCase{{"vmin_1_hung_up_by_the_system"}, 1, Board::hung_up_by_the_system, 0, ": the line hung up", 450,
+                 1500}),
     case_name<ReadCase>);
 
 // The 2 s that a read or a write waits at most, as a user relies on it: a longer time-out fails this on a fast
@@ -145,6 +158,40 @@ TEST(ComPortClose, DropsWhatTheLineHasNotTakenYet) {
     const size_t arrived = pty.read_master(bytes.size(), milliseconds(300)).size();
     EXPECT_LT(arrived, static_cast<size_t>(taken)) << "the close left the unsent bytes on the line: " << arrived << " of " << taken;
     close(keeper);
+}
+
+// A board that never stops sending (a babbling line, a loop-back plug): the closing break's purge counts no further
+// than a terminal's buffer, 64 KiB and the read that passed it, and then flushes, rather than read on for as long
+// as the line sends. The test sends as fast as it can for 3 s at most, long after a purge that stops has
+// stopped; three breaks, so that a purge reading on is caught even if the sender falls behind once.
+TEST(ComPortPurge, OfALineThatNeverStopsSendingEnds) {
+    PtyPair pty;
+    ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_EQ(fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK), 0);
+    for (int trial = 0; trial < 3; ++trial) {
+        std::atomic<bool> purged{false};
+        std::thread board([&] {
+            const std::vector<uint8_t> block(1024, 0x5A);
+            const auto give_up = steady::now() + milliseconds(3000);
+            while (!purged && steady::now() < give_up) {
+                if (write(pty.master(), block.data(), block.size()) < 0) std::this_thread::yield();
+            }
+        });
+        int discarded = 0;
+        const auto start = steady::now();
+        const bool sent = com_send_break_discarding_input(line, &discarded);
+        const long waited = elapsed_ms(start);
+        purged = true;
+        board.join();
+        EXPECT_TRUE(sent) << com_failure(line);
+        EXPECT_GT(discarded, 0) << "the line sent nothing";
+        EXPECT_LE(discarded, (64 << 10) + 256) << "the purge read on while the line kept sending";
+        EXPECT_LT(waited, com_timeout_ms);
+    }
+    com_close(line);
 }
 
 // The virtual consoles, tty0 (the one in front) to tty63, are screens and keyboards, known by their device

@@ -20,6 +20,7 @@
 #include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -93,6 +94,23 @@ TEST_F(ComPortTest, EveryByteValuePassesUnchangedBothWays) {
     std::vector<uint8_t> received(256);
     EXPECT_EQ(com_read(port, received.data(), 256), 256);
     EXPECT_EQ(received, bytes);
+    com_close(port);
+}
+
+// More than the line holds at once, so the line takes the bytes in parts: each part goes on from where the one
+// before ended, every byte once and in order.
+TEST_F(ComPortTest, WriteLargerThanTheLineArrivesWholeAndInOrder) {
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(port, nullptr);
+    const std::vector<uint8_t> bytes = random_bytes(128 * 1024, 31);
+    std::vector<uint8_t> received;
+    std::thread board([&] { received = pty.read_master(bytes.size() + 1, milliseconds(1000)); });
+    EXPECT_EQ(com_write(port, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()))
+        << com_failure(port);
+    board.join();
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes) << "the bytes arrived changed, twice or out of order";
     com_close(port);
 }
 

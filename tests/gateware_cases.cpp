@@ -136,6 +136,26 @@ std::vector<GatewareCase> gateware_cases() {
              return b.take_received();
          },
          [](const BoardDesign&) { return answer_of(crc32_set.check); }},
+        // A low on rx that is high again at the middle of its start bit is a glitch, no byte: one before the
+        // header and one after every third data byte, each with time after it for a whole frame that a receiver
+        // taking it would assemble (an FF, which would change the CRC).
+        {{"a_glitch_is_no_start_bit"},
+         [](BoardSimulation& b) {
+             b.send_break(shortest_break);
+             b.glitch(1.0 / 3);
+             b.idle(11);
+             send(b, crc32_set.header);
+             for (size_t i = 0; i < check_bytes.size(); ++i) {
+                 b.send_byte(check_bytes[i]);
+                 if (i % 3 != 0) continue;
+                 b.glitch(1.0 / 3);
+                 b.idle(11);
+             }
+             b.send_break(shortest_break);
+             b.wait_for_bytes(wire_result_size, answer_wait);
+             return b.take_received();
+         },
+         [](const BoardDesign&) { return answer_of(crc32_set.check); }},
         // A rx low for less than 20 bit times is a byte 00 with a low stop bit, not a break.
         {{"a_short_low_is_no_break"},
          [](BoardSimulation& b) {

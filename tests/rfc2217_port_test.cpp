@@ -118,6 +118,44 @@ TEST(ScriptedServer, SeesTheLineSettingsInTheWireFormat) {
     EXPECT_TRUE(com_close(line));
 }
 
+// The close waits for the server to close its own side (ser2net turns away a client that comes while it still
+// takes down the one before): the server here takes 500 ms for it, and has closed when com_close returns.
+TEST(ScriptedServer, CloseWaitsForTheServersClose) {
+    Script script;
+    script.close_delay_ms = 500;
+    ScriptedServer server(script);
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    std::string open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
+    const auto start = steady::now();
+    EXPECT_TRUE(com_close(line));
+    const long waited = elapsed_ms(start);
+    EXPECT_TRUE(server.closed()) << "the close returned before the server had closed its side";
+    EXPECT_LT(waited, com_timeout_ms + 1000);
+}
+
+// The closing break's purge awaits the server's reply: bytes the server sent before it (a board's early answer on
+// its way) go with the purge and are counted, which tells a board that answered early; the answer after the lift
+// is read.
+TEST(ScriptedServer, PurgeCountsAndDropsWhatCameBeforeTheServersReply) {
+    Script script;
+    script.before_purge_reply = {'o', 'l', 'd', '!'};
+    script.after_break_lift = {'n', 'e', 'w', '!'};
+    ScriptedServer server(script);
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    std::string open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
+    int discarded = -1;
+    EXPECT_TRUE(com_send_break_discarding_input(line, &discarded)) << com_failure(line);
+    EXPECT_EQ(discarded, 4);
+    char received[5] = {};
+    EXPECT_EQ(com_read(line, received, 4), 4) << com_failure(line);
+    EXPECT_STREQ(received, "new!");
+    EXPECT_TRUE(com_close(line));
+}
+
 // A server that sets another value than the one asked for fails the open, naming both.
 struct OtherValueCase : NamedCase {
     std::vector<uint8_t> command;  // code and value as the client sends it

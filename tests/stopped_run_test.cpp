@@ -87,6 +87,33 @@ TEST_P(StoppedInTheData, GivesNoResultAndACauseThatSaysSo) {
     close(keeper);
 }
 
+// A board that gives no answer after the stop: the computation fails for the time-out, and says that the
+// program was stopped as well, since a board may have taken the pause for a break and answered before its time.
+TEST_P(StoppedInTheData, AndNotAnsweredSaysItWasStoppedAsWellAsTheTimeOut) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(data_size, 406);
+    dir.write("rand10mb.bin", bytes);
+    PtyPair line;
+    const int keeper = open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    const Pair reference = oracle_pair(as_sent(bytes));
+
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY, true);
+    ASSERT_EQ(line.read_master(header_size + 1000, milliseconds(5000)).size(), header_size + 1000);
+    stop_while(run.pid(), GetParam().signal, [] { std::this_thread::sleep_for(milliseconds(400)); });
+    ASSERT_EQ(line.read_master(data_size - 1000, milliseconds(5000)).size(), data_size - 1000);
+    // No answer to the CRC-32 computation; the CRC-16 one comes after the program's 2 s wait for it.
+    ASSERT_EQ(line.read_master(header_size + data_size, milliseconds(5000)).size(), header_size + data_size);
+    answer_after_the_break(line, reference.crc16);
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.output, expected_run(bytes, "Can't read FPGA result\n", "", 0));
+    EXPECT_EQ(with_times_hidden(result.errors),
+              "sim_crc32: " + line.slave_path() + ": received 0 of 4 bytes in {ms} ms; " + stopped_cause +
+                  "\nsim_crc32: no FPGA CRC32: Can't read FPGA result\n");
+    EXPECT_EQ(result.status, 1);
+    close(keeper);
+}
+
 // Against the gateware, which takes the pause for a break and answers for the bytes before it. At 104 clocks
 // per bit the board sets the pace, and the program's write calls say how far the data have come.
 TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {

@@ -33,6 +33,12 @@ void BoardSimulation::send_break(long bit_times) {
 
 void BoardSimulation::idle(long bit_times) { hold(true, static_cast<double>(bit_times)); }
 
+void BoardSimulation::glitch(double bit_times) {
+    host_time_ = static_cast<double>(clocks_);
+    hold(false, bit_times);
+    hold(true, 1);
+}
+
 void BoardSimulation::wait_for_bytes(size_t count, long quiet_bits) {
     const uint64_t quiet = static_cast<uint64_t>(quiet_bits) * static_cast<uint64_t>(clocks_per_bit_);
     const uint64_t step = static_cast<uint64_t>(clocks_per_bit_);

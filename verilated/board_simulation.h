@@ -38,6 +38,8 @@ class BoardSimulation {
     void send_break(long bit_times);
     // rx high for bit_times.
     void idle(long bit_times);
+    // rx low for a fraction of a bit time, then high again: noise that a receiver must not take for a start bit.
+    void glitch(double bit_times);
     // Keeps rx high until count bytes have come from tx, or the line has been quiet for quiet_bits bit times.
     void wait_for_bytes(size_t count, long quiet_bits);
 

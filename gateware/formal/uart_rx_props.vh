@@ -1,6 +1,6 @@
 // Properties of uart_rx (included into it under FORMAL): its state stays consistent, its samples keep their schedule,
-// a byte is the eight data samples, least significant first, delivered only after a high stop bit, and bytes
-// come at least 9 bit times apart.
+// a start bit high at its middle is dropped as a glitch, a byte is the eight data samples, least significant first,
+// delivered only after a high stop bit, and bytes come at least 9 bit times apart.
 
     reg f_past_valid = 1'b0;
     always @(posedge clk) f_past_valid <= 1'b1;
@@ -47,6 +47,9 @@
 
     always @(posedge clk) begin
         if (f_past_valid) begin
+            // A start bit high again at its middle was a glitch: the receiver goes back to waiting for one.
+            if ($past(state) == RECEIVING && $past(bit_index) == START_BIT && $past(timer) == 0 && $past(line))
+                assert(state == IDLE);
             // A byte only after a high stop bit; a low one leaves the receiver waiting for a high line.
             if (strobe) assert($past(state) == RECEIVING && $past(bit_index) == STOP_BIT && $past(timer) == 0 && $past(line));
             if (strobe) assert(state == IDLE);

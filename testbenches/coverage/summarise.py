@@ -5,7 +5,8 @@ on any point not covered that the explanations file does not name (or that it na
 Usage: summarise.py VERILATOR_COVERAGE COUNTS_DIR EXPLANATIONS
 A module built at a parameter value shows as MODULE@VALUE (uart_rx@104: CLKS_PER_BIT 104).
 The explanations file (docs/coverage.md) names each hole in a table row: | `module` | line or toggle | `point` | why |
-where a line's point is its FILE:LINE and a toggle's is the signal's bit as Verilator names it (`timer[6]`).
+where a line's point is its FILE:LINE:COLUMN and what Verilator calls it (`uart_rx.v:57:25 if`), so that both arms of
+a branch on one line count, and a toggle's is the signal's bit as Verilator names it (`timer[6]`).
 The merged counts go to COUNTS_DIR/merged.dat and the annotated sources to COUNTS_DIR/annotated.
 """
 import glob
@@ -29,14 +30,25 @@ def points(path):
         if kind == "toggle":
             point = keys["o"]
         else:
-            point = f"{os.path.basename(keys['f'])}:{keys['l']}"
+            # The column and the comment tell apart the points of one line: the `if` and the `else` of
+            # `if (line) state <= IDLE;` are two, each of which must be covered.
+            point = f"{os.path.basename(keys['f'])}:{keys['l']}:{keys['n']} {keys['o']}"
         yield module, kind, point, int(count)
+
+
+def coverage(path):
+    """Maps (module, kind, point) to whether any instance of the module covers the point."""
+    covered = {}
+    for module, kind, point, count in points(path):
+        key = (module, kind, point)
+        covered[key] = covered.get(key, False) or count > 0
+    return covered
 
 
 def explained(path):
     rows = set()
     for line in open(path, encoding="utf-8"):
-        found = re.match(r"^\| `(\w+)` \| (line|toggle) \| `([^`]+)` \|", line)
+        found = re.match(r"^\| `([\w@]+)` \| (line|toggle) \| `([^`]+)` \|", line)
         if found:
             rows.add(found.groups())
     return rows
@@ -54,10 +66,7 @@ def main():
                    stdout=subprocess.DEVNULL)
 
     # A point counts as covered when any instance of its module covers it.
-    covered = {}
-    for module, kind, point, count in points(merged):
-        key = (module, kind, point)
-        covered[key] = covered.get(key, False) or count > 0
+    covered = coverage(merged)
     modules = sorted({key[0] for key in covered})
     print(f"{'module':<16} {'lines':>13} {'toggles':>13}")
     for module in modules:

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace {
 
 void send_bytes(int fd, const std::vector<uint8_t>& bytes) {
@@ -52,10 +54,19 @@ void ScriptedServer::serve() {
         if (poll(&entry, 1, 5) > 0) {
             uint8_t chunk[4096];
             const ssize_t n = recv(client, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
+            if (n <= 0) {
+                // A server still taking down its side of the line, as ser2net does.
+                std::this_thread::sleep_for(std::chrono::milliseconds(script_.close_delay_ms));
+                break;
+            }
             for (ssize_t i = 0; i < n; ++i) {
                 const bool command = take(chunk[i]);
                 if (command) note(command_);
+                const bool purge = command && command_[0] == 12;  // PURGE-DATA
+                if (purge && !script_.before_purge_reply.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    send_bytes(client, script_.before_purge_reply);
+                }
                 if (command && script_.reply) {
                     const bool otherwise = !script_.otherwise_to.empty() && command_ == script_.otherwise_to;
                     send_bytes(client, std::vector<uint8_t>{0xFF, 0xFA, 44, uint8_t(command_[0] + 100)});
@@ -63,6 +74,7 @@ void ScriptedServer::serve() {
                                                  : std::vector<uint8_t>(command_.begin() + 1, command_.end()));
                     send_bytes(client, {0xFF, 0xF0});
                 }
+                if (command && command_ == std::vector<uint8_t>{5, 6}) send_bytes(client, script_.after_break_lift);
                 // DTR on is the last of the line's settings.
                 if (!set_up && command_ == std::vector<uint8_t>{5, 8}) {
                     set_up = true;
@@ -80,6 +92,7 @@ void ScriptedServer::serve() {
             send(client, notices.data(), notices.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         }
     }
+    closed_ = true;
     close(client);
 }
 

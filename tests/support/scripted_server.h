@@ -20,6 +20,11 @@ struct Script {
     bool reply = true;                 // replies to every command with its value
     bool suspend_after_setup = false;  // FLOWCONTROL-SUSPEND once the line is set up
     bool flood_after_setup = false;    // NOTIFY-MODEMSTATE without end once the line is set up
+    int close_delay_ms = 0;            // how long after the client's close the server closes its side
+    // Data sent 100 ms after a PURGE-DATA comes, before its reply (bytes that were on their way); and data sent
+    // right after the reply to a break's lift (SET-CONTROL 6), as a board answers.
+    std::vector<uint8_t> before_purge_reply;
+    std::vector<uint8_t> after_break_lift;
     // A command (its code and value) that the server replies to with another value, as a server does that
     // cannot set what was asked.
     std::vector<uint8_t> otherwise_to;
@@ -38,6 +43,8 @@ class ScriptedServer {
     std::vector<uint8_t> data() const;
     // The COM-PORT-OPTION commands the client sent, in order, each as its code and value.
     std::vector<std::vector<uint8_t>> commands() const;
+    // Whether the server has closed its side of the connection (set just before it does).
+    bool closed() const { return closed_; }
     // Sends signal to process pid as soon as the client turns the break on for the count-th time.
     void signal_at_break(int count, pid_t pid, int signal);
 
@@ -53,6 +60,7 @@ class ScriptedServer {
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> resume_{false};
+    std::atomic<bool> closed_{false};
     int state_ = 0;
     std::vector<uint8_t> body_;
     std::vector<uint8_t> command_;

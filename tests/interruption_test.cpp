@@ -148,4 +148,43 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{{"sigalrm"}, SIGALRM, "SIGALRM", Moment::in_the_data}),
     case_name<InterruptCase>);
 
+// A signal the program was started with ignored (nohup's SIGHUP, a shell's `cmd &` for SIGINT and SIGQUIT) was
+// meant never to reach it: it comes in the middle of the data, and the run goes on to its verdict.
+struct IgnoredCase : NamedCase {
+    int signal;
+    const char* trap_name;
+};
+
+class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
+    const IgnoredCase& c = GetParam();
+    without_core_files();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 79);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    // The inner shell ignores the signal and gives way to the program, which inherits the disposition.
+    RunningProgram run(dir.path(), std::string("sh -c \"trap '' ") + c.trap_name + "; exec env SIM_CRC32_PORT='" +
+                                       dir.file("board") + "' " SIM_CRC32_BINARY "\"");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    const RunResult result = run.wait();
+
+    const Pair expected = oracle_pair(bytes);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, complete_run(expected, expected, expected));
+    EXPECT_EQ(result.errors.rfind("sim_crc32: all three stages agree: ", 0), 0u) << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredAtStart,
+                         ::testing::Values(IgnoredCase{{"sigint"}, SIGINT, "INT"}, IgnoredCase{{"sighup"}, SIGHUP, "HUP"},
+                                           IgnoredCase{{"sigquit"}, SIGQUIT, "QUIT"}),
+                         case_name<IgnoredCase>);
+
 }  // namespace

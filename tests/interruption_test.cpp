@@ -1,10 +1,11 @@
 // A run stopped by a signal: it ends at once with 128 + the signal (or by the signal itself, for one that dumps
-// core), keeps what it printed, and frees the line.
+// core), keeps what it printed, and frees the line and its lock file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,7 +59,13 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
 
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY);
+    // The line's lock file, in a lock directory of the test's own.
+    const std::string locks = dir.file("locks");
+    ASSERT_EQ(mkdir(locks.c_str(), 0755), 0);
+    const std::string lock_file = locks + "/LCK..pts_" + line.slave_path().substr(std::string("/dev/pts/").size());
+
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' SIM_CRC32_LOCK_DIR='" + locks +
+                                       "' " SIM_CRC32_BINARY);
     if (c.moment == Moment::in_the_data) {
         // Once this much has come, the program waits for a line that takes nothing more.
         ASSERT_EQ(line.read_master(8 + 1000, milliseconds(5000)).size(), 8u + 1000u);
@@ -67,6 +74,7 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
         ASSERT_EQ(line.read_master(8 + 51200, milliseconds(10000)).size(), 8u + 51200u);
         std::this_thread::sleep_for(milliseconds(150));
     }
+    EXPECT_EQ(access(lock_file.c_str(), F_OK), 0) << "the run holds no lock on its line";
     const auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(run.pid(), c.signal), 0);
     const RunResult result = run.wait();
@@ -80,6 +88,7 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
     EXPECT_EQ(result.errors,
               std::string("sim_crc32: interrupted by ") + c.signal_name + " in the FPGA stage; nothing compared\n");
     EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    EXPECT_NE(access(lock_file.c_str(), F_OK), 0) << "the lock file outlived the run";
     close(watcher);
 }
 

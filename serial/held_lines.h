@@ -8,8 +8,8 @@
 
 // A normal close gives a line back itself and forgets it here. What is noted is given back (pending output dropped,
 // a break lifted, the settings restored, the exclusive flag cleared, the lock files removed) when the process ends
-// otherwise: an exception that nothing caught (std::terminate), exit() with the line open, or a fault of the
-// program (SIGSEGV, SIGBUS, SIGFPE, SIGILL), which then ends it as before. A signal of the run's interruptions
+// otherwise: an exception that nothing caught (std::terminate), abort(), exit() with the line open, or a fault of
+// the program (SIGSEGV, SIGBUS, SIGFPE, SIGILL), which then ends it as before. A signal of the run's interruptions
 // closes the line normally. SIGKILL cannot be caught.
 class HeldLine {
   public:

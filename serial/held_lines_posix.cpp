@@ -1,4 +1,4 @@
-// Lines given back on an abnormal end: a fixed table that a signal handler may read, filled before it is marked used.
+// Lines given back on an abnormal end: a fixed table that a signal handler may read, filled before it is in use.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -55,6 +55,30 @@ void on_fault(int number) {
     errno = saved;
 }
 
+struct sigaction before_abort;
+
+// abort() (a failed check of the library, a heap found broken) raises SIGABRT in the process itself, where the
+// run's interruption takes it for a request and returns, and abort then ends the process all the same; a SIGABRT
+// from outside is a request, which closes the line normally where the run's interruption watches for it.
+void on_abort(int number, siginfo_t* info, void* context) {
+    const int saved = errno;
+    const bool handled = (before_abort.sa_flags & SA_SIGINFO) != 0 ||
+                         (before_abort.sa_handler != SIG_DFL && before_abort.sa_handler != SIG_IGN);
+    if (info == nullptr || info->si_pid == getpid() || !handled) give_back_all();
+    if ((before_abort.sa_flags & SA_SIGINFO) != 0) {
+        before_abort.sa_sigaction(number, info, context);
+    } else if (handled) {
+        before_abort.sa_handler(number);
+    } else if (before_abort.sa_handler == SIG_DFL) {
+        struct sigaction by_default {};
+        by_default.sa_handler = SIG_DFL;
+        sigemptyset(&by_default.sa_mask);
+        sigaction(number, &by_default, nullptr);
+        raise(number);  // held until the handler returns, then ends the process as it would have
+    }
+    errno = saved;
+}
+
 void watch_abnormal_ends() {
     static bool watching = false;
     if (watching) return;
@@ -72,6 +96,11 @@ void watch_abnormal_ends() {
             sigaction(number, &action, nullptr);
         }
     }
+    struct sigaction on_abort_action {};
+    on_abort_action.sa_sigaction = on_abort;
+    on_abort_action.sa_flags = SA_SIGINFO;
+    sigemptyset(&on_abort_action.sa_mask);
+    sigaction(SIGABRT, &on_abort_action, &before_abort);
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ long owner_of(const std::string& file) {
 bool is_running(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
 
 std::string held(const std::string& file, long pid) {
-    return "held by another program (lock file " + file + (pid > 0 ? ", PID " + std::to_string(pid) : ", no PID in it") +
-           ")";
+    const std::string owner = pid > 0 ? "PID " + std::to_string(pid) : "no PID in it";
+    return "held by another program (lock file " + file + ", " + owner + ")";
 }
 
 // Makes file with this process's PID; false when it could not (the directory is not ours to write, or another

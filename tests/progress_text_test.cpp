@@ -13,6 +13,7 @@ using Step = ProgressMoment::Step;
 const ProgressMoment opening{Step::opening_break, 0, 51200, 0.2, 0};
 // 23,552 bytes in 2.048 s: 11.5 KB/s, and 27,648 bytes left at that rate take 2.4 s.
 const ProgressMoment sending{Step::data, 23552, 51200, 2.048, 0};
+const char* const full_sending = "FPGA CRC32: 23,552 of 51,200 bytes sent, 11.5 KB/s, 2.4 s left";  // 62
 const ProgressMoment first_byte{Step::data, 0, 51200, 0, 0};
 const ProgressMoment closing{Step::closing_break, 51200, 51200, 0.1, 0};
 const ProgressMoment waiting{Step::waiting, 51200, 51200, 0.4, 2};
@@ -39,9 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{{"opening_38"}, opening, 38, "FPGA CRC32: sending the opening break"},
         WidthCase{{"opening_37"}, opening, 37, "FPGA CRC32: opening break"},
         WidthCase{{"opening_20_cut"}, opening, 20, "FPGA CRC32: opening"},
-        WidthCase{{"sending_unknown_width"}, sending, 0, "FPGA CRC32: 23,552 of 51,200 bytes sent, 11.5 KB/s, 2.4 s left"},
-        WidthCase{{"sending_80"}, sending, 80, "FPGA CRC32: 23,552 of 51,200 bytes sent, 11.5 KB/s, 2.4 s left"},
-        WidthCase{{"sending_63"}, sending, 63, "FPGA CRC32: 23,552 of 51,200 bytes sent, 11.5 KB/s, 2.4 s left"},
+        WidthCase{{"sending_unknown_width"}, sending, 0, full_sending},
+        WidthCase{{"sending_80"}, sending, 80, full_sending},
+        WidthCase{{"sending_63"}, sending, 63, full_sending},
         WidthCase{{"sending_62"}, sending, 62, "FPGA CRC32: 23,552 of 51,200 bytes, 2.4 s left"},
         WidthCase{{"sending_50"}, sending, 50, "FPGA CRC32: 23,552 of 51,200 bytes, 2.4 s left"},
         WidthCase{{"sending_46"}, sending, 46, "FPGA CRC32: 23,552/51,200 bytes"},

@@ -144,7 +144,8 @@ TEST_P(LiveLock, RefusesTheLineNamingTheFileAndItsOwnerAndLeavesThemAlone) {
     LiveProcess owner;
     const std::string name = c.file == LiveLockCase::Name::of_the_device ? pts_name() : number_name();
     const int32_t binary_pid = owner.pid();
-    const std::string text = c.binary ? std::string(reinterpret_cast<const char*>(&binary_pid), 4) : hdb_text(owner.pid());
+    const std::string text =
+        c.binary ? std::string(reinterpret_cast<const char*>(&binary_pid), 4) : hdb_text(owner.pid());
     write_text(lock_file(name), text);
     const int descriptors = open_descriptor_count();
     std::string open_cause;
@@ -156,11 +157,12 @@ TEST_P(LiveLock, RefusesTheLineNamingTheFileAndItsOwnerAndLeavesThemAlone) {
     EXPECT_EQ(read_text(lock_file(name)), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LiveLock,
-                         ::testing::Values(LiveLockCase{{"hdb"}, LiveLockCase::Name::of_the_device, false},
-                                           LiveLockCase{{"binary"}, LiveLockCase::Name::of_the_device, true},
-                                           LiveLockCase{{"by_device_number"}, LiveLockCase::Name::by_device_number, false}),
-                         case_name<LiveLockCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveLock,
+    ::testing::Values(LiveLockCase{{"hdb"}, LiveLockCase::Name::of_the_device, false},
+                      LiveLockCase{{"binary"}, LiveLockCase::Name::of_the_device, true},
+                      LiveLockCase{{"by_device_number"}, LiveLockCase::Name::by_device_number, false}),
+    case_name<LiveLockCase>);
 
 // A lock whose owner has gone is stale: it is replaced by the port's own, which goes with the port.
 TEST_F(UucpLockTest, StaleLockIsNoObstacle) {
@@ -186,7 +188,7 @@ TEST_F(UucpLockTest, WithoutALockDirectoryTheLineIsStillUsed) {
 
 // How a process that holds the line ends without closing it.
 struct AbnormalEnd : NamedCase {
-    enum class How { uncaught_exception, exit_call, segmentation_fault, bus_error } how;
+    enum class How { uncaught_exception, abort_call, exit_call, segmentation_fault, bus_error } how;
     int signal;  // that ended it, 0 for an exit
 };
 
@@ -213,6 +215,7 @@ TEST_P(EndedAbnormally, GivesTheLineBackAndRemovesItsLock) {
                 // On a thread of its own, as no test framework catches it there: std::terminate.
                 std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
                 break;
+            case AbnormalEnd::How::abort_call: abort();
             case AbnormalEnd::How::exit_call: exit(3);
             case AbnormalEnd::How::segmentation_fault: raise(SIGSEGV); break;
             case AbnormalEnd::How::bus_error: raise(SIGBUS); break;
@@ -236,6 +239,7 @@ TEST_P(EndedAbnormally, GivesTheLineBackAndRemovesItsLock) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndedAbnormally,
     ::testing::Values(AbnormalEnd{{"uncaught_exception"}, AbnormalEnd::How::uncaught_exception, SIGABRT},
+                      AbnormalEnd{{"abort_call"}, AbnormalEnd::How::abort_call, SIGABRT},
                       AbnormalEnd{{"exit_call"}, AbnormalEnd::How::exit_call, 0},
                       AbnormalEnd{{"segmentation_fault"}, AbnormalEnd::How::segmentation_fault, SIGSEGV},
                       AbnormalEnd{{"bus_error"}, AbnormalEnd::How::bus_error, SIGBUS}),

@@ -54,10 +54,11 @@ std::vector<std::string> names_to_make(const std::string& path) {
 }
 
 // The PID a lock file names: ten characters of ASCII, or the four bytes of an int of older programs; 0 when it
-// names none; -1 when there is no such file.
+// names none or cannot be read (a file of another user's, a link); -1 when there is no such file (also for a name
+// too long to be one).
 long owner_of(const std::string& file) {
     const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? -1 : 0;
+    if (fd < 0) return errno == EACCES || errno == EPERM || errno == ELOOP ? 0 : -1;
     char text[64];
     const ssize_t n = read(fd, text, sizeof text - 1);
     close(fd);

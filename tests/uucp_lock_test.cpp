@@ -132,6 +132,28 @@ TEST_F(UucpLockTest, ThroughALinkBothNamesAreLocked) {
     EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{});
 }
 
+// A link whose path is too long to name a lock file by (LCK.. and 253 characters: more than the 255 of a file
+// name), though not too long for a device path, is still used, locked by its device's name.
+TEST_F(UucpLockTest, ThroughALinkTooLongToNameALockFileTheDevicesLockIsTaken) {
+    ScratchDir dir;
+    std::string path = dir.path();
+    while (path.size() + 61 + 6 < 253) {
+        path += "/" + std::string(60, 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    path += "/" + std::string(253 - 6 - path.size() - 1, 'e');
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    const std::string link = path + "/board";
+    ASSERT_EQ(link.size(), 253u);
+    ASSERT_EQ(symlink(pty.slave_path().c_str(), link.c_str()), 0);
+    ScopedEnv through_link("SIM_CRC32_PORT", link);
+    std::string open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(port, nullptr) << open_cause;
+    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
+    com_close(port);
+}
+
 struct LiveLockCase : NamedCase {
     enum class Name { of_the_device, by_device_number } file;
     bool binary;  // the PID as the four bytes of an int, as some older programs write it

@@ -263,6 +263,22 @@ TEST(Progress, ShowsTheExchangesOfTheSearch) {
     EXPECT_NE(run.screen.find("cannot be located", at), std::string::npos) << "the line is cleared before it";
 }
 
+// The search's line is cut to a narrow terminal, never wrapped.
+TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 6));
+    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    TerminalSetting setting;
+    setting.argument = "+locate";
+    setting.columns = 40;
+    const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), setting);
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> pieces = drawings(run.screen);
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_LE(pieces[i].size(), 39u) << pieces[i];
+    EXPECT_NE(std::find(pieces.begin(), pieces.end(), "locating: exchange 1 of about 17, first"), pieces.end())
+        << run.screen;
+}
+
 // On a terminal of 50 columns every drawing takes the form that fits in 49, so that none wraps and leaves a
 // fragment behind; the blanks that clear it are no wider either.
 TEST(Progress, FitsANarrowTerminalWithoutWrapping) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-// Shown only where standard error is a terminal; elsewhere it prints nothing at all.
+// Shown only where standard error is a terminal; elsewhere it prints nothing at all. Cut to the terminal's width.
 class StatusLine {
   public:
     StatusLine();

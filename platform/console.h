@@ -1,4 +1,4 @@
-// The program's standard streams as this system has them: kept valid, and whether standard error is a terminal.
+// The program's standard streams as this system has them: kept valid, whether standard error is a terminal, its width.
 #ifndef CONSOLE_H_
 #define CONSOLE_H_
 
@@ -9,5 +9,9 @@ void console_guard_standard_streams();
 
 // Whether standard error is a terminal that a person watches, where an updating progress line belongs.
 bool console_stderr_is_terminal();
+
+// How many columns that terminal has just now (it may change while the program runs); 0 when it is not a
+// terminal or does not say.
+int console_stderr_columns();
 
 #endif  // CONSOLE_H_

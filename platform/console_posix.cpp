@@ -1,5 +1,6 @@
 // Standard streams on POSIX systems.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -17,3 +18,8 @@ void console_guard_standard_streams() {
 }
 
 bool console_stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+int console_stderr_columns() {
+    winsize size{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}

@@ -9,7 +9,8 @@
 // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, ...; on Windows: Ctrl-C, Ctrl-Break and closing the console)
 // no longer does: it is recorded, and every wait of the serial layer ends, so that the port is closed as a
 // normal close would leave it. Faults of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL) still end it
-// at once. SIGPIPE is ignored: a write to a closed pipe fails as any other write does. A stop and continue
+// at once. A signal that was ignored when the program started (nohup, a shell's `cmd &`) stays ignored, as
+// whoever started it asked. SIGPIPE is ignored: a write to a closed pipe fails as any other write does. A stop and continue
 // (SIGTSTP or SIGSTOP, then SIGCONT) is counted.
 void interruption_watch();
 

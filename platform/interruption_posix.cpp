@@ -59,6 +59,13 @@ bool dumps_core(int number) {
     }
 }
 
+// A signal that the program was started with ignored (nohup's SIGHUP, SIGINT and SIGQUIT for a shell's `cmd &`)
+// was meant not to reach it, and stays ignored.
+bool ignored_at_start(int number) {
+    struct sigaction current {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void interruption_watch() {
@@ -70,7 +77,7 @@ void interruption_watch() {
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     for (int number = 1; number < NSIG; ++number) {
-        if (ends_the_process(number)) sigaction(number, &action, nullptr);
+        if (ends_the_process(number) && !ignored_at_start(number)) sigaction(number, &action, nullptr);
     }
     // A closed standard output (`sim_crc32 | head -1`) then fails its writes with EPIPE, and the run ends
     // with its verdict on standard error instead of vanishing in the middle of an exchange.

@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "com_port_device.h"
+#include "held_lines.h"
 #include "interruption.h"
 #include "posix_wait.h"
 #include "terminal_users.h"
+#include "uucp_lock.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ bool speed_of(int baud, speed_t* speed) {
 // A terminal device, configured for the exchange and held by this program alone while it is open.
 class DevicePort final : public com_port {
   public:
-    DevicePort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    DevicePort(int fd, std::string path) : fd_(fd), path_(std::move(path)), held_(fd) {}
     ~DevicePort() override {
         if (fd_ >= 0) release();
     }
@@ -50,7 +52,8 @@ class DevicePort final : public com_port {
     const std::string& where() const override { return path_; }
 
     // A free serial line, kept for us alone: not someone's terminal or the console, not held by another
-    // program through a lock or the exclusive flag (which root would pass by otherwise).
+    // program through a lock, the exclusive flag (which root would pass by otherwise) or a UUCP lock file (ser2net
+    // takes only that one); ours taken in turn.
     bool take() {
         if (!isatty(fd_)) return fail("not a terminal");
         const std::string in_use = terminal_in_use(fd_);
@@ -62,13 +65,18 @@ class DevicePort final : public com_port {
         if (ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
             return fail("held by another program (in exclusive use)");
         }
+        const std::string locked = lock_files_.take(path_, fd_);
+        if (!locked.empty()) return fail(locked);
+        for (const std::string& file : lock_files_.files()) held_.lock_file_made(file);
         set_exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
+        if (set_exclusive_) held_.exclusive_set();
         return true;
     }
 
     bool configure(speed_t speed) {
         if (tcgetattr(fd_, &original_) != 0) return fail_system("cannot read the line settings");
         have_original_ = true;
+        held_.settings_changed(original_);
         termios line = original_;
         // Raw bytes both ways: XON/XOFF would swallow 11 and 13 in a result, CR/LF translation would change
         // data bytes, and input processing would hold them back.
@@ -200,12 +208,14 @@ class DevicePort final : public com_port {
     }
 
     // Leaves the line as it was found: its settings, and the exclusive flag cleared only if this port set it
-    // (the virtual board keeps its own descriptor of the line open, so the flag would otherwise outlive us).
+    // (the virtual board keeps its own descriptor of the line open, so the flag would otherwise outlive us); our
+    // lock files go once the line is closed.
     bool release() {
         if (have_original_) tcsetattr(fd_, TCSANOW, &original_);
         if (set_exclusive_) ioctl(fd_, TIOCNXCL);
         const bool closed = ::close(fd_) == 0;
         fd_ = -1;
+        lock_files_.release();
         return closed;
     }
 
@@ -214,6 +224,8 @@ class DevicePort final : public com_port {
     termios original_{};
     bool have_original_ = false;
     bool set_exclusive_ = false;
+    UucpLock lock_files_;
+    HeldLine held_;  // declared last, so that it is forgotten first, once the line has been given back
 };
 
 }  // namespace

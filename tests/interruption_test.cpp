@@ -1,10 +1,11 @@
 // A run stopped by a signal: it ends at once with 128 + the signal (or by the signal itself, for one that dumps
-// core), keeps what it printed, and frees the line.
+// core), keeps what it printed, and frees the line and its lock file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -58,7 +59,13 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
 
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY);
+    // The line's lock file, in a lock directory of the test's own.
+    const std::string locks = dir.file("locks");
+    ASSERT_EQ(mkdir(locks.c_str(), 0755), 0);
+    const std::string lock_file = locks + "/LCK..pts_" + line.slave_path().substr(std::string("/dev/pts/").size());
+
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' SIM_CRC32_LOCK_DIR='" + locks +
+                                       "' " SIM_CRC32_BINARY);
     if (c.moment == Moment::in_the_data) {
         // Once this much has come, the program waits for a line that takes nothing more.
         ASSERT_EQ(line.read_master(8 + 1000, milliseconds(5000)).size(), 8u + 1000u);
@@ -67,6 +74,7 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
         ASSERT_EQ(line.read_master(8 + 51200, milliseconds(10000)).size(), 8u + 51200u);
         std::this_thread::sleep_for(milliseconds(150));
     }
+    EXPECT_EQ(access(lock_file.c_str(), F_OK), 0) << "the run holds no lock on its line";
     const auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(run.pid(), c.signal), 0);
     const RunResult result = run.wait();
@@ -80,6 +88,7 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
     EXPECT_EQ(result.errors,
               std::string("sim_crc32: interrupted by ") + c.signal_name + " in the FPGA stage; nothing compared\n");
     EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    EXPECT_NE(access(lock_file.c_str(), F_OK), 0) << "the lock file outlived the run";
     close(watcher);
 }
 
@@ -147,5 +156,44 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{{"sigusr2"}, SIGUSR2, "SIGUSR2", Moment::in_the_data},
                       InterruptCase{{"sigalrm"}, SIGALRM, "SIGALRM", Moment::in_the_data}),
     case_name<InterruptCase>);
+
+// A signal the program was started with ignored (nohup's SIGHUP, a shell's `cmd &` for SIGINT and SIGQUIT) was
+// meant never to reach it: it comes in the middle of the data, and the run goes on to its verdict.
+struct IgnoredCase : NamedCase {
+    int signal;
+    const char* trap_name;
+};
+
+class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
+    const IgnoredCase& c = GetParam();
+    without_core_files();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 79);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    // The inner shell ignores the signal and gives way to the program, which inherits the disposition.
+    RunningProgram run(dir.path(), std::string("sh -c \"trap '' ") + c.trap_name + "; exec env SIM_CRC32_PORT='" +
+                                       dir.file("board") + "' " SIM_CRC32_BINARY "\"");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    const RunResult result = run.wait();
+
+    const Pair expected = oracle_pair(bytes);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, complete_run(expected, expected, expected));
+    EXPECT_EQ(result.errors.rfind("sim_crc32: all three stages agree: ", 0), 0u) << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredAtStart,
+                         ::testing::Values(IgnoredCase{{"sigint"}, SIGINT, "INT"}, IgnoredCase{{"sighup"}, SIGHUP, "HUP"},
+                                           IgnoredCase{{"sigquit"}, SIGQUIT, "QUIT"}),
+                         case_name<IgnoredCase>);
 
 }  // namespace

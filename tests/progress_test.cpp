@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,21 +28,40 @@ struct TerminalRun {
     int status;
 };
 
-// Runs the program (with one argument, if any) with its standard error on a pseudo-terminal, as in a person's
-// shell, and its standard output into a pipe.
+// How the terminal and the process are set up.
+struct TerminalSetting {
+    const char* argument = nullptr;  // one argument for the program, if any
+    int columns = 0;                 // the terminal's width; a new pseudo-terminal says 0, unknown
+    bool without_threads = false;    // the process cannot start a thread
+};
+
+// Where no thread's stack fits: the default stack of a new thread is as large as the stack limit (2 GB here), more
+// than the whole address space the process may have (1 GB), which is plenty for the program itself.
+void forbid_threads() {
+    const rlimit stack{2048ul << 20, 2048ul << 20};
+    const rlimit address_space{1024ul << 20, 1024ul << 20};
+    if (setrlimit(RLIMIT_STACK, &stack) != 0 || setrlimit(RLIMIT_AS, &address_space) != 0) _exit(126);
+}
+
+// Runs the program with its standard error on a pseudo-terminal, as in a person's shell, and its standard output
+// into a pipe.
 TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::string& port,
-                                          const char* argument = nullptr) {
+                                          const TerminalSetting& setting) {
     PtyPair terminal;
     const int screen = open(terminal.slave_path().c_str(), O_RDWR | O_NOCTTY);
     termios raw;
     if (screen < 0 || tcgetattr(screen, &raw) != 0) throw std::runtime_error("no terminal");
     cfmakeraw(&raw);  // so that the screen shows the bytes as written, without line-end translation
     tcsetattr(screen, TCSANOW, &raw);
+    const winsize size{24, static_cast<unsigned short>(setting.columns), 0, 0};
+    if (ioctl(screen, TIOCSWINSZ, &size) != 0) throw std::runtime_error("no window size");
     int output[2];
     if (pipe(output) != 0) throw std::runtime_error("no pipe");
+    const char* argument = setting.argument;
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.c_str()) != 0 || dup2(output[1], 1) < 0 || dup2(screen, 2) < 0) _exit(127);
+        if (setting.without_threads) forbid_threads();
         setenv("SIM_CRC32_PORT", port.c_str(), 1);
         execl(SIM_CRC32_BINARY, SIM_CRC32_BINARY, argument, static_cast<char*>(nullptr));
         _exit(127);
@@ -69,8 +90,28 @@ TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::str
     close(output[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+TerminalRun run_with_stderr_on_a_terminal(const std::string& dir, const std::string& port,
+                                          const char* argument = nullptr) {
+    TerminalSetting setting;
+    setting.argument = argument;
+    return run_with_stderr_on_a_terminal(dir, port, setting);
+}
+
+// The screen, cut at every return to the start of the line.
+std::vector<std::string> drawings(const std::string& screen) {
+    std::vector<std::string> pieces{""};
+    for (const char c : screen) {
+        if (c == '\r') {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += c;
+        }
+    }
+    return pieces;
 }
 
 // The steps of one computation's progress line, in the order they come.
@@ -89,7 +130,7 @@ const StepPattern step_patterns[] = {
     {Step::data, "# of 51,200 bytes sent"},  // before a rate can be told
     {Step::closing_break, "sending the closing break"},
     {Step::waiting, "waiting for the result: % of 2 s"},
-    {Step::finished, "result received after % s"},
+    {Step::finished, "result after the closing break: % s"},
 };
 
 // Whether text is pattern, and the first count of bytes in it.
@@ -157,14 +198,7 @@ TEST(Progress, ShowsEveryStepOfEachComputationOnATerminalAndIsClearedBeforeTheVe
     EXPECT_EQ(run.status, 0);
     // The screen, cut at every return to the start of the line: progress lines, blanks that clear them, and
     // last the verdict, on a line of its own.
-    std::vector<std::string> pieces{""};
-    for (const char c : run.screen) {
-        if (c == '\r') {
-            pieces.emplace_back();
-        } else {
-            pieces.back() += c;
-        }
-    }
+    const std::vector<std::string> pieces = drawings(run.screen);
     EXPECT_EQ(pieces.back().rfind("sim_crc32: all three stages agree: ", 0), 0u) << run.screen;
     EXPECT_EQ(pieces.back().find('\n'), pieces.back().size() - 1) << "the verdict is the one line left";
     ASSERT_GE(pieces.size(), 2u) << run.screen;
@@ -227,6 +261,80 @@ TEST(Progress, ShowsTheExchangesOfTheSearch) {
     ASSERT_NE(at, std::string::npos) << run.screen;
     EXPECT_EQ(run.screen.find("\r", at + 1), run.screen.find_first_not_of(' ', at + shown.size())) << run.screen;
     EXPECT_NE(run.screen.find("cannot be located", at), std::string::npos) << "the line is cleared before it";
+}
+
+// The search's line is cut to a narrow terminal, never wrapped.
+TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 6));
+    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    TerminalSetting setting;
+    setting.argument = "+locate";
+    setting.columns = 40;
+    const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), setting);
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> pieces = drawings(run.screen);
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_LE(pieces[i].size(), 39u) << pieces[i];
+    EXPECT_NE(std::find(pieces.begin(), pieces.end(), "locating: exchange 1 of about 17, first"), pieces.end())
+        << run.screen;
+}
+
+// On a terminal of 50 columns every drawing takes the form that fits in 49, so that none wraps and leaves a
+// fragment behind; the blanks that clear it are no wider either.
+TEST(Progress, FitsANarrowTerminalWithoutWrapping) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 7);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    TerminalSetting setting;
+    setting.columns = 50;
+    const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), setting);
+
+    const Pair expected = oracle_pair(bytes);
+    EXPECT_EQ(run.output, complete_run(expected, expected, expected));
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> pieces = drawings(run.screen);
+    ASSERT_GE(pieces.size(), 2u) << run.screen;
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_LE(pieces[i].size(), 49u) << pieces[i];
+    EXPECT_EQ(pieces.back().rfind("sim_crc32: all three stages agree: ", 0), 0u) << run.screen;
+    for (const char* computation : {"FPGA CRC32: ", "FPGA CRC16: "}) {
+        SCOPED_TRACE(computation);
+        // The data's last drawing, in the shorter form.
+        EXPECT_NE(run.screen.find(std::string("\r") + computation + "51,200 of 51,200 bytes, 0.0 s left"),
+                  std::string::npos) << run.screen;
+        int waited = 0;
+        EXPECT_NE(std::find_if(pieces.begin(), pieces.end(), [&](const std::string& piece) {
+                      return piece.rfind(computation, 0) == 0 &&
+                             matches(piece.substr(12), "result after the closing break: % s", &waited);
+                  }), pieces.end()) << run.screen;
+    }
+}
+
+// Where no thread can be started, the progress line is drawn at each step without one: the run goes on to its
+// verdict with all of its output, and the line is left as it was found, free for the next run.
+TEST(Progress, WithoutAThreadToRedrawItTheRunGoesOnAndFreesTheLine) {
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 8);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"));
+    const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const LineState before = line_state(watcher);
+    TerminalSetting setting;
+    setting.without_threads = true;
+    const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), setting);
+
+    const Pair expected = oracle_pair(bytes);
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(run.output, complete_run(expected, expected, expected));
+    const std::vector<std::string> pieces = drawings(run.screen);
+    EXPECT_EQ(pieces.back().rfind("sim_crc32: all three stages agree: ", 0), 0u) << run.screen;
+    for (const char* step : {"FPGA CRC32: sending the opening break", "FPGA CRC32: 51,200 of 51,200 bytes sent",
+                             "FPGA CRC16: sending the closing break", "FPGA CRC16: result after the closing break"}) {
+        EXPECT_NE(run.screen.find(std::string("\r") + step), std::string::npos) << step << "\n" << run.screen;
+    }
+    EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
+    close(watcher);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // The sim_crc32 program as its user runs it against a board on another machine: a real ser2net, a virtual board.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "com_port.h"
@@ -105,6 +111,53 @@ TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
 
     const RunResult later = run_program(dir, server.address());
     EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << "the board stayed taken";
+    EXPECT_EQ(later.status, 0);
+}
+
+// ser2net keeps a device's UUCP lock file (LCK.. and the path it serves, each / as _) while a client has the board,
+// and nothing else: a local run on the same device finds the lock and keeps off the line, naming ser2net's PID,
+// instead of mixing its bytes into the remote run's.
+TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
+    BoardBehindSer2net remote;
+    ScratchDir& dir = remote.dir;
+    const std::vector<uint8_t> data = random_bytes(51200, 2033);
+    dir.write("rand10mb.bin", data);
+    std::string name = "LCK.." + dir.file("board");
+    std::replace(name.begin() + 5, name.end(), '/', '_');
+    std::string lock_file;
+    for (const char* lock_dir : {"/run/lock", "/var/lock"}) {
+        if (lock_file.empty() && access(lock_dir, F_OK) == 0) lock_file = std::string(lock_dir) + "/" + name;
+    }
+    ASSERT_FALSE(lock_file.empty()) << "no lock directory on this machine";
+    std::string open_cause;
+    const com_handle remote_run = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(remote_run, nullptr) << open_cause;
+    // ser2net opens the device, and makes its lock, as the client comes.
+    long owner = 0;
+    for (int tries = 0; tries < 500 && owner == 0; ++tries) {
+        std::ifstream(lock_file) >> owner;
+        if (owner == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(owner, 0) << "ser2net made no lock file " << lock_file;
+    std::string owner_name;
+    std::ifstream("/proc/" + std::to_string(owner) + "/comm") >> owner_name;
+    ASSERT_EQ(owner_name, "ser2net");
+
+    const RunResult local = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    EXPECT_EQ(local.output, expected_run(data, cant_open_port, cant_open_port, 0));
+    EXPECT_EQ(local.status, 1);
+    EXPECT_EQ(local.errors.substr(0, local.errors.find('\n') + 1),
+              "sim_crc32: " + dir.file("board") + ": held by another program (lock file " + lock_file + ", PID " +
+                  std::to_string(owner) + ")\n");
+    EXPECT_EQ(remote.board.log().find("header"), std::string::npos) << "the local run reached the board";
+    com_close(remote_run);
+
+    // Once ser2net has let go, the local run has the line.
+    for (int tries = 0; tries < 500 && access(lock_file.c_str(), F_OK) == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const RunResult later = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << later.errors;
     EXPECT_EQ(later.status, 0);
 }
 

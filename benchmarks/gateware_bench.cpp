@@ -1,5 +1,5 @@
 // Speed of the board's gateware simulation: one 51,200-byte exchange bit by bit, at 104 clocks per bit and at 3,
-// and at 3 with an FST trace of every clock.
+// and at 3 with an FST trace of every clock; its time also as a share of the real line's 4.645 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,6 +31,9 @@ void BM_gateware_exchange(benchmark::State& state) {
     state.counters["ns/clock"] =
         benchmark::Counter(clocks / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     report_ns_per_byte(state, crc_byte_limit);
+    // The exchange's time as a share of the same exchange on a real line: below 1, the board keeps up.
+    state.counters["of the line"] = benchmark::Counter(
+        real_line_exchange_seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (fd >= 0) remove(trace);
 }
 BENCHMARK(BM_gateware_exchange)->Args({104, 0})->Args({3, 0})->Args({3, 1})->Unit(benchmark::kMillisecond);

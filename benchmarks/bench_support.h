@@ -49,7 +49,7 @@ class MedianTableReporter : public benchmark::BenchmarkReporter {
             const auto figure = run.counters.find(ns_per_byte);
             row(run.benchmark_name(), number("%.1f ", run.GetAdjustedRealTime()) + unit,
                 number("%.1f ", run.GetAdjustedCPUTime()) + unit, std::to_string(run.iterations),
-                figure == run.counters.end() ? "-" : number("%.1f", figure->second.value));
+                figure == run.counters.end() ? "-" : number("%.1f", figure->second.value), others(run));
         }
     }
 
@@ -59,11 +59,19 @@ class MedianTableReporter : public benchmark::BenchmarkReporter {
         snprintf(text, sizeof text, format, value);
         return text;
     }
+    // A benchmark's other counters, "  name=value" each.
+    static std::string others(const Run& run) {
+        std::string text;
+        for (const auto& [name, counter] : run.counters) {
+            if (name != ns_per_byte) text += "  " + name + "=" + number("%.3g", counter.value);
+        }
+        return text;
+    }
     void row(const std::string& name, const std::string& time, const std::string& cpu, const std::string& iterations,
-             const std::string& figure) {
+             const std::string& figure, const std::string& rest = "") {
         char line[256];
-        snprintf(line, sizeof line, "%-40s %12s %12s %11s %9s\n", name.c_str(), time.c_str(), cpu.c_str(),
-                 iterations.c_str(), figure.c_str());
+        snprintf(line, sizeof line, "%-40s %12s %12s %11s %9s%s\n", name.c_str(), time.c_str(), cpu.c_str(),
+                 iterations.c_str(), figure.c_str(), rest.c_str());
         GetOutputStream() << line << std::flush;
     }
 };

@@ -45,8 +45,15 @@ for _ in $(seq "$runs"); do
   times+=($((($(date +%s%N) - start) / 1000000)))
 done
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+# The floor of a run: each of its two exchanges opens with a break of 300 ms (quiet, break, quiet), and the board
+# answers one silence (400 ms, its default) after the last data byte it read.
 echo "whole run, $runs runs: median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms," \
-  "min $(head -1 <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms (1200 ms of it are the four breaks)"
+  "min $(head -1 <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms" \
+  "(1400 ms of it are the floor: two opening breaks of 300 ms, two silences of 400 ms before the answers)"
+
+# The program's own processor time in one run: its one-byte writes are most of the system time.
+TIMEFORMAT='sim_crc32 in one run: %U s user, %S s system'
+{ time run_once "$program"; } 2>&1
 
 run_once strace -f -c -o "$work/calls" -e trace=write,poll,ppoll "$program"
 awk -v bytes=102400 '$NF ~ /^(write|poll|ppoll)$/ { printf "%s: %d calls, %.2f per data byte\n", $NF, $4, $4 / bytes }' \

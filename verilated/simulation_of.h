@@ -1,5 +1,6 @@
 // A verilated model of the board behind the simulated line; a traced one also writes every half clock to an FST
-// waveform. The model needs the board's ports: clk, rx, rts_n in, tx, cts_n out.
+// waveform. The model needs the board's ports: clk, rx, rts_n in, tx, cts_n out. An untraced one may evaluate the
+// rising edges alone (rising_edge.h), where its design has no other.
 #ifndef VERILATED_SIMULATION_OF_H_
 #define VERILATED_SIMULATION_OF_H_
 
@@ -10,10 +11,13 @@
 
 #include "board_simulation.h"
 #include "own_context.h"
+#include "rising_edge.h"
 #include "verilated_fst_c.h"
 
-template <class Model, bool traced>
+template <class Model, bool traced, Edges edges = Edges::both>
 class SimulationOf final : public BoardSimulation {
+    static_assert(!traced || edges == Edges::both, "a trace shows both edges of every clock");
+
   public:
     SimulationOf(int clocks_per_bit, const std::string& trace_path)
         : BoardSimulation(clocks_per_bit), context_(traced), model_(context_.get(), "TOP") {
@@ -37,6 +41,13 @@ class SimulationOf final : public BoardSimulation {
     void run_to(uint64_t until, bool rx) override {
         model_.rx = rx;
         model_.rts_n = rts_n();
+        if constexpr (edges == Edges::rising_only) {
+            for (uint64_t now = clocks(); now < until; ++now) {
+                rising_edge(model_);
+                decode_tx(model_.tx != 0);
+            }
+            return;
+        }
         for (uint64_t now = clocks(); now < until; ++now) {
             model_.clk = 1;
             model_.eval();

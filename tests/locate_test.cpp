@@ -41,7 +41,8 @@ std::string parting_lines(const char* stage, const char* answered, const Bytes& 
     const Bytes prefix = first(sent, count);
     const Pair reference = oracle_pair(prefix);
     const Pair seen = oracle_pair(as_seen(prefix));
-    const std::string where = " first differs from the reference's after " + grouped(count) + " bytes (byte " +
+    const std::string where = " first differs from the reference's after " + grouped(count) +
+                              (count == 1 ? " byte" : " bytes") + " (byte " +
                               grouped(count - 1) + " is " + hex("%02X", sent[count - 1]) + "): the " + answered + " ";
     return std::string("sim_crc32: the ") + stage + " stage's CRC32" + where + shown32(seen.crc32) + ", the reference " +
            shown32(reference.crc32) + "\n" + "sim_crc32: the " + stage + " stage's CRC16" + where +
@@ -92,12 +93,13 @@ size_t first_parting(const LineFaultCase& c, const Bytes& bytes) {
     return static_cast<size_t>(c.flipped_at) + 1;
 }
 
-// The data bytes of the board's logged exchanges after the first skip of them.
+// The data bytes of the board's logged exchanges ("header ..., 51200 data bytes, ...") after the first skip of them.
 long logged_data_bytes(const std::string& log, size_t skip) {
     long bytes = 0;
     size_t line = 0;
-    for (size_t at = log.find(", "); at != std::string::npos; at = log.find(", ", at + 1)) {
-        if (line++ >= skip) bytes += std::stol(log.substr(at + 2));
+    for (size_t at = log.find(" data bytes"); at != std::string::npos; at = log.find(" data bytes", at + 1)) {
+        const size_t from = log.rfind(", ", at) + 2;
+        if (line++ >= skip) bytes += std::stol(log.substr(from, at - from));
     }
     return bytes;
 }

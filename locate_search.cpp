@@ -44,7 +44,8 @@ class Search {
     }
 
     // The halving of ranges, each started from the reference's register at its start: false when an exchange
-    // gave no answer. Leaves *range at [lo, lo + 1), where the board parts if its fault is tied to values.
+    // gave no answer. Leaves *found at [lo, lo + 1), where the board parts if its fault is tied to values; or
+    // sets halves_agree where the first range past byte 0 agrees as well as the prefix before it.
     bool chained(PrefixRange* found) {
         PrefixRange range = result.range;
         while (!range.found()) {
@@ -54,10 +55,20 @@ class Search {
             if (!exchange(lo, middle, &value)) return false;
             const bool agree = value == reference_[static_cast<size_t>(middle)];
             if (lo == 0) note_prefix(middle, agree, value);  // a range from byte 0 is a prefix
-            if (agree) {
-                range.agreed = middle;
-            } else {
+            if (!agree) {
                 range.differ = middle;
+                continue;
+            }
+            range.agreed = middle;
+            if (lo == 0) {
+                // Every later range is no longer than this prefix, so a fault at a position past it would never
+                // show in them: the other half is asked once. Where it agrees too, the whole differed only for
+                // the fault's position in the exchange.
+                if (!exchange(middle, range.differ, &value)) return false;
+                if (value == reference_[static_cast<size_t>(range.differ)]) {
+                    halves_agree = true;
+                    return true;
+                }
             }
         }
         *found = range;
@@ -76,6 +87,7 @@ class Search {
     }
 
     FpgaSearch result;              // its range: what is known of the prefixes from byte 0
+    bool halves_agree = false;      // a fault tied to the position in an exchange
     uint32_t differing_answer = 0;  // the board's answer for the first result.range.differ bytes
 
   private:
@@ -91,8 +103,8 @@ FpgaSearch search_board_parting(const std::vector<uint8_t>& data, const std::vec
     const int total = static_cast<int>(data.size());
     Search search(reference, probe, shown);
     FpgaSearch& result = search.result;
-    // The repeat, the halvings, and the two prefixes that confirm the byte found.
-    result.planned = 1 + prefix_search_probes(total) + 2;
+    // The repeat, the halvings with the other half asked once, and the two prefixes that confirm the byte found.
+    result.planned = 1 + prefix_search_probes(total) + 1 + 2;
     result.range = PrefixRange{0, total};
     search.differing_answer = answer;
 
@@ -104,10 +116,11 @@ FpgaSearch search_board_parting(const std::vector<uint8_t>& data, const std::vec
         return result;
     }
     PrefixRange found;
-    if (!search.chained(&found) || !search.confirm(found)) return result;
+    if (!search.chained(&found)) return result;
+    if (!search.halves_agree && !search.confirm(found)) return result;
     if (!result.range.found()) {
-        // The halves agreed where the whole did not: a fault tied to the position in an exchange, which only
-        // prefixes from byte 0 show where it lies.
+        // The halves agreed where the whole did not, or the prefixes did not confirm the byte found: a fault tied
+        // to the position in an exchange, which only prefixes from byte 0 show where it lies.
         result.planned = result.exchanges + prefix_search_probes(result.range.differ - result.range.agreed);
         bool answered = true;
         result.range = search_prefix(result.range, [&](int count, bool* agree) {

@@ -48,9 +48,10 @@ struct FpgaSearch {
 // The whole exchange first goes again: another answer means an unsteady line. Then each probe of a range
 // [lo, hi) starts the board at reference[lo] and halves the range, so that the search sends about the data once;
 // this holds where the board's fault is tied to the data's values (a byte lost wherever it comes). A fault tied
-// to the position in an exchange (its K-th byte) puts file byte lo + K at position K, so the byte found is
-// confirmed by prefixes from byte 0 (the byte before it agrees, it differs); where they do not confirm it, the
-// halves agreed where the whole did not, and the search goes on over prefixes from byte 0 alone.
+// to the position in an exchange (its K-th byte) puts file byte lo + K at position K: where the first half past
+// byte 0 agrees as well as the prefix before it, the whole differed for the position alone, and where the two
+// prefixes from byte 0 on either side of the byte found do not confirm it, the chained ranges misled; in both
+// cases the search goes on over prefixes from byte 0 alone, between those known to agree and to differ.
 FpgaSearch search_board_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
                                 uint32_t answer, const BoardProbe& probe, const ExchangeShown& shown);
 

@@ -24,14 +24,17 @@ struct ModelledBoard {
         drops,       // loses every data byte of value (tied to the data's values)
         flips_at,    // inverts bit 0 of the data byte at position in each exchange (tied to the position)
         low_bit,     // inverts bit 0 of every result
+        drops_from_its_own_start,  // drops as above, and starts from its parameter set's value, not the header's
     };
     Fault fault;
     int value;
 
     uint32_t answer(uint32_t start, const Bytes& exchanged, uint32_t poly) const {
         uint32_t h = start;
+        if (fault == Fault::drops_from_its_own_start) h = poly == crc32_poly ? crc32_init : crc16_init;
         for (size_t at = 0; at < exchanged.size(); ++at) {
-            if (fault == Fault::drops && exchanged[at] == value) continue;
+            const bool drops = fault == Fault::drops || fault == Fault::drops_from_its_own_start;
+            if (drops && exchanged[at] == value) continue;
             const bool flipped = fault == Fault::flips_at && static_cast<int>(at) == value;
             h = cpp_crc_byte(h, flipped ? exchanged[at] ^ 1 : exchanged[at], poly);
         }
@@ -51,7 +54,9 @@ Bytes data_with_one(int value, int at) {
 
 // The data for a board: for one that drops a value, with that value first at culprit.
 Bytes data_for(const ModelledBoard& board, int culprit) {
-    return board.fault == ModelledBoard::Fault::drops ? data_with_one(board.value, culprit) : random_bytes(total, 31);
+    const bool drops = board.fault == ModelledBoard::Fault::drops ||
+                       board.fault == ModelledBoard::Fault::drops_from_its_own_start;
+    return drops ? data_with_one(board.value, culprit) : random_bytes(total, 31);
 }
 
 // A search against board, with every exchange checked and counted; after a failure at exchange fail_at (from 1),
@@ -121,9 +126,10 @@ TEST_P(BoardSearch, NamesTheFirstByteAfterWhichTheBoardParts) {
         EXPECT_EQ(run.search.parting.value, c.board.answer(set.first, prefix, set.second));
         EXPECT_EQ(run.search.parting.reference, cpp_crc_of(prefix, set.first, set.second));
         EXPECT_LE(run.search.exchanges, c.at_most_exchanges);
-        if (c.board.fault != Fault::flips_at) {
-            // The repeat, about the data once over the halvings, and the two prefixes that confirm the byte.
-            EXPECT_LE(run.bytes_probed, 2 * total + 2 * bytes) << run.search.exchanges << " exchanges";
+        if (c.board.fault == Fault::drops || c.board.fault == Fault::low_bit) {
+            // The repeat, about the data once over the halvings, the other half once, and the two prefixes that
+            // confirm the byte.
+            EXPECT_LE(run.bytes_probed, 2 * total + total / 2 + 2 * bytes) << run.search.exchanges << " exchanges";
         }
     }
 }
@@ -131,16 +137,19 @@ TEST_P(BoardSearch, NamesTheFirstByteAfterWhichTheBoardParts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoardSearch,
     ::testing::Values(PartingCase{{"dropped_first_byte"}, {Fault::drops, 0x13}, 0, 17},
-                      PartingCase{{"dropped_second_byte"}, {Fault::drops, 0x13}, 1, 19},
-                      PartingCase{{"dropped_in_the_middle"}, {Fault::drops, 0x13}, 25600, 19},
-                      PartingCase{{"dropped_at_40000"}, {Fault::drops, 0x13}, 40000, 19},
-                      PartingCase{{"dropped_last_byte"}, {Fault::drops, 0x11}, total - 1, 19},
+                      PartingCase{{"dropped_second_byte"}, {Fault::drops, 0x13}, 1, 20},
+                      PartingCase{{"dropped_in_the_middle"}, {Fault::drops, 0x13}, 25600, 20},
+                      PartingCase{{"dropped_at_40000"}, {Fault::drops, 0x13}, 40000, 20},
+                      PartingCase{{"dropped_last_byte"}, {Fault::drops, 0x11}, total - 1, 20},
                       PartingCase{{"flipped_at_the_first_position"}, {Fault::flips_at, 0}, 0, 17},
-                      PartingCase{{"flipped_at_position_4103"}, {Fault::flips_at, 4103}, 4103, 36},
-                      PartingCase{{"flipped_in_the_middle"}, {Fault::flips_at, 25600}, 25600, 36},
-                      PartingCase{{"flipped_after_the_middle"}, {Fault::flips_at, 25601}, 25601, 36},
-                      PartingCase{{"flipped_at_the_last_position"}, {Fault::flips_at, total - 1}, total - 1, 36},
-                      PartingCase{{"every_result_wrong"}, {Fault::low_bit, 0}, 0, 17}),
+                      PartingCase{{"flipped_at_position_4103"}, {Fault::flips_at, 4103}, 4103, 20},
+                      PartingCase{{"flipped_in_the_middle"}, {Fault::flips_at, 25600}, 25600, 20},
+                      PartingCase{{"flipped_after_the_middle"}, {Fault::flips_at, 25601}, 25601, 20},
+                      PartingCase{{"flipped_at_the_last_position"}, {Fault::flips_at, total - 1}, total - 1, 20},
+                      PartingCase{{"every_result_wrong"}, {Fault::low_bit, 0}, 0, 17},
+                      // The ranges past byte 0 all differ and mislead the halvings: the prefixes that should
+                      // confirm the byte do not, and the prefixes from byte 0 find it.
+                      PartingCase{{"start_value_ignored"}, {Fault::drops_from_its_own_start, 0x13}, 40000, 38}),
     case_name<PartingCase>);
 
 // A fault tied to values is found in about one exchange a halving, with the data sent about once by them.
@@ -149,11 +158,12 @@ TEST(BoardSearchCost, AFaultTiedToValuesNearTheEndSendsTheDataAboutOnceInItsHalv
     const SearchRun run = run_search(data, crc16_init, crc16_poly, ModelledBoard{Fault::drops, 0x13});
     ASSERT_EQ(run.search.end, FpgaSearch::End::found);
     EXPECT_EQ(run.search.parting.bytes, 40001);
-    EXPECT_EQ(run.search.planned, 19);
-    EXPECT_GE(run.search.exchanges, 18);
-    EXPECT_LE(run.search.exchanges, 19);
-    // The repeat (51,200), the halvings (less than the data once) and the prefixes of 40,000 and 40,001 bytes.
-    EXPECT_LE(run.bytes_probed, 51200 + 51200 + 40000 + 40001);
+    EXPECT_EQ(run.search.planned, 20);
+    EXPECT_GE(run.search.exchanges, 19);
+    EXPECT_LE(run.search.exchanges, 20);
+    // The repeat (51,200), the halvings (less than the data once), the other half once (25,600) and the prefixes
+    // of 40,000 and 40,001 bytes.
+    EXPECT_LE(run.bytes_probed, 51200 + 51200 + 25600 + 40000 + 40001);
 }
 
 struct FailureCase : NamedCase {
@@ -184,16 +194,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardSearchStopped,
                                            FailureCase{{"interrupted_at_the_first_halving"}, 2,
                                                        BoardAnswer::Kind::interrupted},
                                            FailureCase{{"interrupted_mid_search"}, 9, BoardAnswer::Kind::interrupted},
-                                           FailureCase{{"interrupted_confirming"}, 18,
+                                           FailureCase{{"interrupted_near_the_end"}, 16,
                                                        BoardAnswer::Kind::interrupted}),
                          case_name<FailureCase>);
 
 // The position-tied fault's search goes on over prefixes: a failure there ends it too.
 TEST(BoardSearchStopped, AFailureOverPrefixesEndsItThere) {
     const Bytes data = random_bytes(total, 32);
-    const SearchRun run = run_search(data, crc32_init, crc32_poly, ModelledBoard{Fault::flips_at, 40000}, 22);
+    const SearchRun run = run_search(data, crc32_init, crc32_poly, ModelledBoard{Fault::flips_at, 40000}, 10);
     EXPECT_EQ(run.search.end, FpgaSearch::End::failed);
-    EXPECT_EQ(run.search.exchanges, 22);
+    EXPECT_EQ(run.search.exchanges, 10);
     EXPECT_LE(run.search.range.agreed, 40000);
     EXPECT_GE(run.search.range.differ, 40001);
 }

@@ -123,16 +123,16 @@ TEST_P(LocateLineFault, NamesTheFirstByteAfterWhichTheBoardParts) {
     EXPECT_EQ(run.errors, parting_lines("FPGA", "board answered", sent, parting, seen) +
                               mismatch_verdict("FPGA", fpga, reference));
     EXPECT_EQ(run.status, 2);
-    // Both computations, then for each the whole exchange again, one exchange a halving and at most two that
-    // confirm the byte: 16 to 19 of them. A fault tied to the position in an exchange may take a search over
-    // prefixes besides, at most 17 more.
+    // Both computations, then for each the whole exchange again, one exchange a halving, the other half once and
+    // at most two prefixes that confirm the byte (or, for a fault tied to the position, the rest of the halvings
+    // over prefixes): 16 to 20 of them.
     const std::string log = board.wait_for_log(2 + 2 * 16);
     const long exchanges = std::count(log.begin(), log.end(), '\n');
     EXPECT_GE(exchanges, 2 + 2 * 16) << log;
-    EXPECT_LE(exchanges, 2 + 2 * (c.dropped >= 0 ? 19 : 36)) << log;
+    EXPECT_LE(exchanges, 2 + 2 * 20) << log;
     if (c.dropped >= 0) {
         // The halvings start each range from the reference's register there: they send the data about once.
-        EXPECT_LE(logged_data_bytes(log, 2), 2 * (2 * 51200 + 2 * static_cast<long>(parting))) << log;
+        EXPECT_LE(logged_data_bytes(log, 2), 2 * (2 * 51200 + 25600 + 2 * static_cast<long>(parting))) << log;
     }
 }
 

@@ -39,7 +39,7 @@ open(sys.argv[1], "wb").write(data)
 EOF
 }
 
-printf '%-28s %9s %11s %13s %11s\n' "fault" exchanges "data bytes" "virtual board" "real line"
+printf '%-28s %9s %11s %13s %11s %8s\n' "fault" exchanges "data bytes" "virtual board" "real line" "a pair"
 # One case: the board's fault, the byte it changes (from 0), and for a lost byte its value.
 run_case() {
   local fault=$1 culprit=$2 value=${3:-}
@@ -64,7 +64,10 @@ run_case() {
   tail -n +3 "$work/board.log" | sed -n 's/.*, \([0-9]*\) data bytes.*/\1/p' |
     awk -v name="$fault at byte $culprit" -v ms="$ms" '
       { exchanges++; bytes += $1 }
-      END { printf "%-28s %9d %11d %11.1f s %9.1f s\n", name, exchanges, bytes, ms / 1000, exchanges * 0.614 + bytes * 86.8e-6 }'
+      END {
+        line = exchanges * 0.614 + bytes * 86.8e-6
+        printf "%-28s %9d %11d %11.1f s %9.1f s %6.1f s\n", name, exchanges, bytes, ms / 1000, line, line / 2
+      }'
 }
 
 run_case drop=13 100 13

@@ -21,6 +21,13 @@ inline uint32_t cpp_crc_of(const std::vector<uint8_t>& bytes, uint32_t init, uin
     return h;
 }
 
+// The reference's register after each prefix of bytes from init: n bytes in, the entry n (entry 0 is init).
+inline std::vector<uint32_t> cpp_crc_registers(const std::vector<uint8_t>& bytes, uint32_t init, uint32_t poly) {
+    std::vector<uint32_t> registers(bytes.size() + 1, init);
+    for (size_t n = 0; n < bytes.size(); ++n) registers[n + 1] = cpp_crc_byte(registers[n], bytes[n], poly);
+    return registers;
+}
+
 // CRC of the first count bytes of the file at path; bytes past its end count as FF. Writes *result and says so
 // in its outcome, or leaves *result alone and gives "Can't open data file" with its cause when the file cannot
 // be opened or read. Prints nothing.

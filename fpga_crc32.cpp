@@ -100,27 +100,28 @@ Failure exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, ui
     return failed;
 }
 
-// The whole computation: the data read, the port opened, the exchange, the port closed.
-CrcOutcome computation(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result, bool shown) {
-    std::vector<uint8_t> data;
+// The exchange over data: the port opened, the exchange, the port closed.
+CrcOutcome data_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result, bool shown) {
     std::string cause;
-    // The whole of the data is read before the port opens, so that a file that fails to read never leaves the
-    // board half an exchange.
-    if (!read_padded_data(path, count, &data, &cause)) return CrcOutcome::failure("Can't open data file", cause);
     com_handle port = com_open(fpga_port_name, fpga_baud, &cause);
     if (port == nullptr) return CrcOutcome::failure("Can't open COM port", cause);
     const Failure failed = exchange_unstopped(port, data, init, poly, result, shown);
     com_close(port);
     if (failed.line != nullptr) return CrcOutcome::failure(failed.line, failed.cause);
-    return CrcOutcome::result(count);
+    return CrcOutcome::result(static_cast<int>(data.size()));
 }
 
 }  // namespace
 
 CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    return computation(path, count, init, poly, result, true);
+    std::vector<uint8_t> data;
+    std::string cause;
+    // The whole of the data is read before the port opens, so that a file that fails to read never leaves the
+    // board half an exchange.
+    if (!read_padded_data(path, count, &data, &cause)) return CrcOutcome::failure("Can't open data file", cause);
+    return data_exchange(data, init, poly, result, true);
 }
 
-CrcOutcome fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
-    return computation(path, count, init, poly, result, false);
+CrcOutcome fpga_crc_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result) {
+    return data_exchange(data, init, poly, result, false);
 }

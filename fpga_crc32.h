@@ -3,6 +3,7 @@
 #define FPGA_CRC32_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "crc_outcome.h"
 
@@ -19,7 +20,8 @@ constexpr int fpga_baud = 115200;
 // error where that is a terminal.
 CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
-// The same exchange over the first count bytes, for a search that runs many: without a progress line.
-CrcOutcome fpga_crc_exchange(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+// The same exchange over bytes read before, from any start value, for a search that runs many: without a progress
+// line, and without "Can't open data file".
+CrcOutcome fpga_crc_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result);
 
 #endif  // FPGA_CRC32_H_

@@ -29,12 +29,6 @@ std::string grouped(size_t value) {
     return digits;
 }
 
-std::string hex(const char* format, uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string shown32(uint32_t value) { return hex("%08X", value); }
 std::string shown16(uint32_t value) { return hex("%04X", value >> 16); }
 
@@ -47,7 +41,8 @@ std::string parting_lines(const char* stage, const char* answered, const Bytes& 
     const Bytes prefix = first(sent, count);
     const Pair reference = oracle_pair(prefix);
     const Pair seen = oracle_pair(as_seen(prefix));
-    const std::string where = " first differs from the reference's after " + grouped(count) + " bytes (byte " +
+    const std::string where = " first differs from the reference's after " + grouped(count) +
+                              (count == 1 ? " byte" : " bytes") + " (byte " +
                               grouped(count - 1) + " is " + hex("%02X", sent[count - 1]) + "): the " + answered + " ";
     return std::string("sim_crc32: the ") + stage + " stage's CRC32" + where + shown32(seen.crc32) + ", the reference " +
            shown32(reference.crc32) + "\n" + "sim_crc32: the " + stage + " stage's CRC16" + where +
@@ -68,6 +63,7 @@ struct LineFaultCase : NamedCase {
     const char* fault;  // the board's --fault
     int dropped;        // the data byte lost on the line, or -1
     int flipped_at;     // the data byte whose bit 0 the line inverts, or -1
+    int placed_at;      // for a dropped byte: where the data hold it first, or -1 for wherever random data do
 };
 
 // The bytes as the board's gateware gets them.
@@ -80,10 +76,32 @@ Bytes through_line(const LineFaultCase& c, const Bytes& bytes) {
     return seen;
 }
 
+// Random data, with the dropped byte first at placed_at where the case places it.
+Bytes data_for(const LineFaultCase& c) {
+    Bytes data = random_bytes(51200, 18);
+    if (c.placed_at < 0) return data;
+    for (int at = 0; at < c.placed_at; ++at) {
+        if (data[static_cast<size_t>(at)] == c.dropped) data[static_cast<size_t>(at)] ^= 0x80u;
+    }
+    data[static_cast<size_t>(c.placed_at)] = static_cast<uint8_t>(c.dropped);
+    return data;
+}
+
 // The first prefix that the fault changes: up to the first byte lost, or to the byte changed.
 size_t first_parting(const LineFaultCase& c, const Bytes& bytes) {
     if (c.dropped >= 0) return static_cast<size_t>(std::find(bytes.begin(), bytes.end(), c.dropped) - bytes.begin()) + 1;
     return static_cast<size_t>(c.flipped_at) + 1;
+}
+
+// The data bytes of the board's logged exchanges ("header ..., 51200 data bytes, ...") after the first skip of them.
+long logged_data_bytes(const std::string& log, size_t skip) {
+    long bytes = 0;
+    size_t line = 0;
+    for (size_t at = log.find(" data bytes"); at != std::string::npos; at = log.find(" data bytes", at + 1)) {
+        const size_t from = log.rfind(", ", at) + 2;
+        if (line++ >= skip) bytes += std::stol(log.substr(from, at - from));
+    }
+    return bytes;
 }
 
 class LocateLineFault : public ::testing::TestWithParam<LineFaultCase> {};
@@ -91,7 +109,7 @@ class LocateLineFault : public ::testing::TestWithParam<LineFaultCase> {};
 TEST_P(LocateLineFault, NamesTheFirstByteAfterWhichTheBoardParts) {
     const LineFaultCase& c = GetParam();
     ScratchDir dir;
-    const Bytes data = random_bytes(51200, 18);
+    const Bytes data = data_for(c);
     dir.write("rand10mb.bin", data);
     BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
@@ -101,21 +119,78 @@ TEST_P(LocateLineFault, NamesTheFirstByteAfterWhichTheBoardParts) {
     const Pair fpga = oracle_pair(through_line(c, sent));
     EXPECT_EQ(run.output, model_stage(oracle_pair(as_modelled(data))) + reference_stage(reference) + fpga_stage(fpga));
     const auto seen = [&](const Bytes& prefix) { return through_line(c, prefix); };
-    EXPECT_EQ(run.errors, parting_lines("FPGA", "board answered", sent, first_parting(c, sent), seen) +
+    const size_t parting = first_parting(c, sent);
+    EXPECT_EQ(run.errors, parting_lines("FPGA", "board answered", sent, parting, seen) +
                               mismatch_verdict("FPGA", fpga, reference));
     EXPECT_EQ(run.status, 2);
-    // Both computations, then for each the whole exchange again and one exchange a halving: 15 or 16 of them.
-    const std::string log = board.wait_for_log(36);
+    // Both computations, then for each the whole exchange again, one exchange a halving, the other half once and
+    // at most two prefixes that confirm the byte (or, for a fault tied to the position, the rest of the halvings
+    // over prefixes): 16 to 20 of them.
+    const std::string log = board.wait_for_log(2 + 2 * 16);
     const long exchanges = std::count(log.begin(), log.end(), '\n');
-    EXPECT_GE(exchanges, 2 + 2 * (1 + 15)) << log;
-    EXPECT_LE(exchanges, 2 + 2 * (1 + 16)) << log;
+    EXPECT_GE(exchanges, 2 + 2 * 16) << log;
+    EXPECT_LE(exchanges, 2 + 2 * 20) << log;
+    if (c.dropped >= 0) {
+        // The halvings start each range from the reference's register there: they send the data about once.
+        EXPECT_LE(logged_data_bytes(log, 2), 2 * (2 * 51200 + 25600 + 2 * static_cast<long>(parting))) << log;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LocateLineFault,
-                         ::testing::Values(LineFaultCase{{"xoff_lost"}, "drop=13", 0x13, -1},
-                                           LineFaultCase{{"bit_flipped_in_byte_4103"}, "flip-at=4103", -1, 4103},
-                                           LineFaultCase{{"bit_flipped_in_the_first_byte"}, "flip-at=0", -1, 0}),
-                         case_name<LineFaultCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocateLineFault,
+    ::testing::Values(LineFaultCase{{"xoff_lost"}, "drop=13", 0x13, -1, -1},
+                      LineFaultCase{{"xoff_lost_at_the_first_byte"}, "drop=13", 0x13, -1, 0},
+                      LineFaultCase{{"xoff_lost_in_the_middle"}, "drop=13", 0x13, -1, 25600},
+                      LineFaultCase{{"xoff_lost_at_the_last_byte"}, "drop=13", 0x13, -1, 51199},
+                      LineFaultCase{{"bit_flipped_in_byte_4103"}, "flip-at=4103", -1, 4103, -1},
+                      LineFaultCase{{"bit_flipped_in_the_first_byte"}, "flip-at=0", -1, 0, -1},
+                      LineFaultCase{{"bit_flipped_in_the_last_byte"}, "flip-at=51199", -1, 51199, -1}),
+    case_name<LineFaultCase>);
+
+// A board that flips bit 0 of every result parts after the first byte; the CRC-16's line, whose shown half
+// agrees, names the whole register, as the verdict does.
+TEST(LocateResultFault, AfterOneByteWithTheWholeRegisterOfTheCrc16) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 24);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"), {"--fault=lowbit"});
+    const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
+
+    const Pair reference = oracle_pair(data);
+    const Pair fpga{reference.crc32 ^ 1u, reference.crc16 ^ 1u};
+    EXPECT_EQ(run.output, complete_run(reference, reference, fpga));
+    const Pair one = oracle_pair(first(data, 1));
+    const std::string where = " first differs from the reference's after 1 byte (byte 0 is " + hex("%02X", data[0]) +
+                              "): the board answered ";
+    EXPECT_EQ(run.errors, "sim_crc32: the FPGA stage's CRC32" + where + shown32(one.crc32 ^ 1u) + ", the reference " +
+                              shown32(one.crc32) + "\n" + "sim_crc32: the FPGA stage's CRC16" + where + "register " +
+                              shown32(one.crc16 ^ 1u) + ", the reference " + shown32(one.crc16) + "\n" +
+                              "sim_crc32: the FPGA stage's CRC32 " + shown32(fpga.crc32) +
+                              " differs from the reference's " + shown32(reference.crc32) +
+                              "; the FPGA stage's CRC16 register " + shown32(fpga.crc16) +
+                              " differs from the reference's " + shown32(reference.crc16) + "\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+// A short file's model pair differs by design, from a sound engine or not: it is never searched.
+TEST(LocateShortFile, TheModelPairThatDiffersByDesignIsNotSearched) {
+    ScratchDir dir;
+    Bytes data = random_bytes(1000, 25);
+    data[500] = 0xA7;  // the planted fault's byte: a search would find a parting here
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, " +locate");
+    const Pair reference = oracle_pair(as_sent(data));
+    EXPECT_EQ(run.errors, "sim_crc32: the reference and FPGA stages agree: CRC32 = " + shown32(reference.crc32) +
+                              ", CRC16 = " + shown16(reference.crc16) +
+                              "; the model stage's pair differs by design: the data file holds 1000 bytes, fewer "
+                              "than 51200, and the model stage covers only those while the others count each "
+                              "missing byte as FF\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(board.wait_for_log(3), board.log());
+    const std::string log = board.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "no exchange beyond the stage's two";
+}
 
 // A board that answers otherwise when asked again is called unsteady, and no byte is named.
 TEST(LocateUnsteadyBoard, SaysSoWithBothAnswers) {

@@ -256,7 +256,7 @@ TEST(Progress, ShowsTheExchangesOfTheSearch) {
     BoardProcess board(dir.file("board"), {"--fault=unsteady"});
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), "+locate");
     EXPECT_EQ(run.status, 2);
-    const std::string shown = "\rlocating: exchange 1 of about 17, first 51,200 bytes";
+    const std::string shown = "\rlocating FPGA CRC16: exchange 1 of about 20";
     const size_t at = run.screen.find(shown);
     ASSERT_NE(at, std::string::npos) << run.screen;
     EXPECT_EQ(run.screen.find("\r", at + 1), run.screen.find_first_not_of(' ', at + shown.size())) << run.screen;

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# What +locate costs against a virtual board, fault by fault: its exchanges and data bytes as the board logged them,
+# its time there, and the estimate for a real 115,200-baud line (0.614 s an exchange plus 86.8 us a byte):
+# locate_run.sh [SIM_CRC32 [VIRTUAL_BOARD]] (defaults: the release build's, built first).
+# A run that does not name the byte the fault changes is no figure: the benchmark fails with its messages.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -lt 2 ]; then
+  echo "locate_run: building sim_crc32 and the virtual board in build/release" >&2
+  "$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
+    --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
+fi
+program=$(realpath "${1:-$root/build/release/sim_crc32}")
+board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
+
+work=$(mktemp -d)
+board=
+stop_board() {
+  if [ -n "$board" ]; then
+    kill "$board" 2>/dev/null || true
+    wait "$board" 2>/dev/null || true
+    board=
+  fi
+}
+trap 'stop_board; rm -rf "$work"' EXIT
+
+# 51,200 random bytes; with a value and a place, that value first at that place (a lost XON/XOFF byte there).
+make_data() {
+  python3 - "$work/rand10mb.bin" "$@" <<'EOF'
+import random, sys
+data = bytearray(random.Random(7).randbytes(51200))
+if len(sys.argv) > 2:
+    value, at = int(sys.argv[2], 16), int(sys.argv[3])
+    for i in range(at):
+        if data[i] == value:
+            data[i] ^= 0x80
+    data[at] = value
+open(sys.argv[1], "wb").write(data)
+EOF
+}
+
+printf '%-28s %9s %11s %13s %11s %8s\n' "fault" exchanges "data bytes" "virtual board" "real line" "a pair"
+# One case: the board's fault, the byte it changes (from 0), and for a lost byte its value.
+run_case() {
+  local fault=$1 culprit=$2 value=${3:-}
+  if [ -n "$value" ]; then make_data "$value" "$culprit"; else make_data; fi
+  rm -f "$work/board" "$work/ready"
+  "$board_binary" "--fault=$fault" "$work/board" >"$work/ready" 2>"$work/board.log" &
+  board=$!
+  for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.05; done
+  local start status=0
+  start=$(date +%s%N)
+  (cd "$work" && SIM_CRC32_PORT="$work/board" "$program" +locate >/dev/null 2>"$work/errors") || status=$?
+  local ms=$((($(date +%s%N) - start) / 1000000))
+  stop_board
+  local bytes
+  bytes=$(echo $((culprit + 1)) | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta')
+  if [ "$status" -ne 2 ] || [ "$(grep -c "first differs from the reference's after $bytes byte" "$work/errors")" -ne 2 ]; then
+    echo "locate_run: --fault=$fault did not name byte $culprit for both pairs (status $status):" >&2
+    cat "$work/errors" >&2
+    exit 1
+  fi
+  # The stage's own two exchanges are not the search's.
+  tail -n +3 "$work/board.log" | sed -n 's/.*, \([0-9]*\) data bytes.*/\1/p' |
+    awk -v name="$fault at byte $culprit" -v ms="$ms" '
+      { exchanges++; bytes += $1 }
+      END {
+        line = exchanges * 0.614 + bytes * 86.8e-6
+        printf "%-28s %9d %11d %11.1f s %9.1f s %6.1f s\n", name, exchanges, bytes, ms / 1000, line, line / 2
+      }'
+}
+
+run_case drop=13 100 13
+run_case drop=13 25600 13
+run_case drop=13 40000 13
+run_case drop=13 51199 13
+run_case flip-at=100 100
+run_case flip-at=25600 25600
+run_case flip-at=51100 51100
+echo "(both pairs of each run; data bytes as the board received them, without those it lost)"

@@ -19,7 +19,9 @@ const char plusargs_help[] =
     "                     (on standard error; the FPGA stage takes about 17 more exchanges)\n"
     "  +trace             write a waveform of the model stage: the first 256 bytes of each computation\n"
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
-    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n";
+    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
+    "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
+    "  +junit+file=PATH   the report goes to PATH\n";
 
 // The runtime says so when it stops at an option that asks it to (help, version): a request, not an error.
 bool is_request(const std::string& message) { return message.find("(not an error)") != std::string::npos; }
@@ -56,6 +58,12 @@ int read_plusargs(RunOptions* options) {
     if (!file.empty()) {
         options->trace_file = file.substr(strlen("+trace+file="));
         if (options->trace_file.empty()) return bad_option("+trace+file= takes the path of a file");
+    }
+    options->junit = Verilated::commandArgsPlusMatch("junit")[0] != '\0';
+    const std::string junit_file = Verilated::commandArgsPlusMatch("junit+file=");
+    if (!junit_file.empty()) {
+        options->junit_file = junit_file.substr(strlen("+junit+file="));
+        if (options->junit_file.empty()) return bad_option("+junit+file= takes the path of a file");
     }
     return run_goes_on;
 }

@@ -23,7 +23,9 @@ const char* const plusargs_help =
     "                     (on standard error; the FPGA stage takes about 17 more exchanges)\n"
     "  +trace             write a waveform of the model stage: the first 256 bytes of each computation\n"
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
-    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n";
+    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
+    "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
+    "  +junit+file=PATH   the report goes to PATH\n";
 
 struct EndingCase : NamedCase {
     const char* arguments;
@@ -49,6 +51,7 @@ std::vector<EndingCase> ending_cases() {
         {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "", "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n",
          2},
         {{"trace_file_empty"}, " +trace+file=", false, "", "sim_crc32: +trace+file= takes the path of a file\n", 2},
+        {{"junit_file_empty"}, " +junit+file=", false, "", "sim_crc32: +junit+file= takes the path of a file\n", 2},
     };
 }
 

@@ -76,7 +76,7 @@ std::vector<ProgramCase> program_cases() {
         // The FPGA stage says so, and its report repeats the reference's values.
         {{"no_board"}, DataFile::bytes, full, nullptr, "", cant_open_port, 0, no_port, 1},
         {{"board_never_answers"}, DataFile::bytes, full, "mute", "", cant_read, 0,
-         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n{hint}"
          "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
          1},
         // An answer that did not wait for the break that asks for it is no result.
@@ -151,6 +151,7 @@ TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
     }
     const Pair reference = oracle_pair(as_sent(c.data));
     const std::string errors = filled(c.errors, {{"{dir}", dir.path()},
+                                                 {"{hint}", silent_board_hint},
                                                  {"{size}", std::to_string(c.data.size())},
                                                  {"{crc32}", hex("%08X", reference.crc32)},
                                                  {"{crc16}", hex("%04X", reference.crc16 >> 16)},

@@ -178,4 +178,35 @@ TEST(ProgramCheckString, ModelStageReportsThePublishedValues) {
               "CRC16 = 29B1\n");
 }
 
+// "123456789" through all three stages against a board: the model covers the 9 bytes and gives the catalogues' check
+// values of CRC-32/MPEG-2 and CRC-16/IBM-3740; the reference and the board count the 51,191 missing bytes as FF, and
+// give what Boost.CRC gives for the padded bytes, pinned here as well.
+TEST(ProgramCheckString, AllThreeStagesGiveThePinnedValues) {
+    const Pair padded = oracle_pair(as_sent(check_bytes));
+    ASSERT_EQ(hex("%08X", padded.crc32), "AC01A229");
+    ASSERT_EQ(hex("%08X", padded.crc16), "81380000");
+    ScratchDir dir;
+    dir.write("rand10mb.bin", check_bytes);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    EXPECT_EQ(run.output,
+              "Finish Verilated VerilogHDL CRC calcrate\n"
+              "Finish Verilated VerilogHDL CRC calcrate\n"
+              "VerilogHDL - CRC32 calcrate\n"
+              "CRC32 = 0376E6E7\n"
+              "CRC16 = 29B1\n"
+              "Finish C++ CRC32 calcrate\n"
+              "Finish C++ CRC16 calcrate\n"
+              "CRC32 = AC01A229\n"
+              "CRC16 = 8138\n"
+              "Finish FPGA CRC32 calcrate\n"
+              "Finish FPGA CRC16 calcrate\n"
+              "CRC32 = AC01A229\n"
+              "CRC16 = 8138\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(board.wait_for_log(2).find("header 10 21 00 00 FF FF 00 00, 51200 data bytes, result 81380000"),
+              std::string::npos)
+        << board.log();
+}
+
 }  // namespace

@@ -1,15 +1,18 @@
 // +junit as CI reads it: the real program's report parsed by an XML parser, one case per pair that must agree.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/board_process.h"
@@ -197,6 +200,36 @@ TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
               std::string::npos)
         << run.errors;
     EXPECT_EQ(run.status, 0);
+}
+
+// A run stopped in the FPGA stage still leaves a report: the computations it never made are errors with the words
+// of the verdict, those it made keep their outcomes. The board at 104 clocks per bit sets the pace, and the signal
+// comes once the program has written the header and 1000 data bytes.
+TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 48));
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.status, 130);
+    EXPECT_EQ(result.errors, "sim_crc32: interrupted by SIGINT in the FPGA stage; nothing compared\n");
+
+    const RunResult read = cases_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors;
+    EXPECT_EQ(read.output,
+              "sim_crc32.CRC32 | model and reference | passed\n"
+              "sim_crc32.CRC32 | FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
+              "nothing compared\n"
+              "sim_crc32.CRC16 | model and reference | passed\n"
+              "sim_crc32.CRC16 | FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
+              "nothing compared\n");
 }
 
 }  // namespace

@@ -93,8 +93,7 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc,
         const std::string words = verdict.difference_words(stage, crc);
         if (!words.empty()) {
             ++*failures;
-            inside = element("failure", words, "mismatch",
-                             words + "; run with +locate to find the first byte where they part");
+            inside = element("failure", words, "mismatch", words);
         }
     }
     return inside.empty() ? text + "/>\n" : text + ">\n" + inside + "    </testcase>\n";

@@ -73,12 +73,10 @@ std::vector<JunitCase> junit_cases() {
         {{"faulty_board_fails_its_pairs"}, random_bytes(51200, 42), "flip", "", 1u << 16, 2,
          "sim_crc32.CRC32 | model and reference | passed\n"
          "sim_crc32.CRC32 | FPGA and reference | failure | the FPGA stage's CRC32 {fpga32} differs from the "
-         "reference's {crc32} | the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}; run with "
-         "+locate to find the first byte where they part\n"
+         "reference's {crc32} | the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}\n"
          "sim_crc32.CRC16 | model and reference | passed\n"
          "sim_crc32.CRC16 | FPGA and reference | failure | the FPGA stage's CRC16 {fpga16} differs from the "
-         "reference's {crc16} | the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}; run with "
-         "+locate to find the first byte where they part\n"},
+         "reference's {crc16} | the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}\n"},
         {{"missing_port_is_an_error_with_its_cause"}, random_bytes(51200, 43), nullptr, "Can't open COM port\n", 0, 1,
          "sim_crc32.CRC32 | model and reference | passed\n"
          "sim_crc32.CRC32 | FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "

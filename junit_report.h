@@ -48,8 +48,8 @@ class JunitReport {
     Computation computations_[3][2];
 };
 
-// text with the characters that XML gives a meaning in an element or a double-quoted attribute escaped, control characters and bytes that are not
-// UTF-8 as '?', so that any path or cause makes a well-formed attribute or element.
+// text with the characters that XML gives a meaning in an element or a double-quoted attribute escaped, and
+// control characters and bytes that are not UTF-8 as '?', so that any path or cause makes well-formed XML.
 std::string xml_escaped(const std::string& text);
 
 #endif  // JUNIT_REPORT_H_

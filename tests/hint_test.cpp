@@ -104,7 +104,8 @@ TEST(Hint, ExclusiveFlagLeftBehindIsClearedByTheHintsRecipe) {
 
     const RunResult refused = run_program(dir, board.line_path());
     EXPECT_EQ(refused.status, 1);
-    const std::string hint = hint_after(refused.errors, board.line_path() + ": held by another program (in exclusive use)");
+    const std::string hint =
+        hint_after(refused.errors, board.line_path() + ": held by another program (in exclusive use)");
     const std::string recipe_starts = "clear the flag as root: ";
     ASSERT_NE(hint.find(recipe_starts), std::string::npos) << refused.errors;
     EXPECT_NE(hint.find("'fuser -v " + board.line_path() + "'"), std::string::npos) << hint;

@@ -112,7 +112,9 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
     ScratchDir dir;
     dir.write("rand10mb.bin", c.data);
     std::optional<BoardProcess> board;
-    if (c.board != nullptr) board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
+    if (c.board != nullptr) {
+        board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
+    }
     const std::string program = "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY;
     const RunResult plain = run_in(dir.path(), program);
     const RunResult run = run_in(dir.path(), program + " +junit");

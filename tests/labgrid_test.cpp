@@ -52,7 +52,8 @@ TEST_P(ThroughLabgridExporter, GivesTheReportsOfABoardOnALocalLine) {
     const std::vector<uint8_t> data = random_bytes(51200, 2040);
     remote.dir.write("rand10mb.bin", data);
 
-    const RunResult run = run_in(remote.dir.path(), "env SIM_CRC32_PORT='" + remote.server.address() + "' " SIM_CRC32_BINARY);
+    const RunResult run =
+        run_in(remote.dir.path(), "env SIM_CRC32_PORT='" + remote.server.address() + "' " SIM_CRC32_BINARY);
     EXPECT_EQ(run.output, expected_run(data, c.fpga_failure, c.fpga_failure, c.flipped)) << remote.server.log();
     EXPECT_EQ(run.status, c.status) << run.errors;
     const std::string log = remote.board.wait_for_log(2);
@@ -63,7 +64,8 @@ TEST_P(ThroughLabgridExporter, GivesTheReportsOfABoardOnALocalLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, ThroughLabgridExporter,
                          ::testing::Values(LabgridCase{{"board_agrees"}, "none", "", 0, 0},
                                            LabgridCase{{"board_flips_a_bit"}, "flip", "", 1u << 16, 2},
-                                           LabgridCase{{"board_never_answers"}, "mute", "Can't read FPGA result\n", 0, 1}),
+                                           LabgridCase{{"board_never_answers"}, "mute", "Can't read FPGA result\n", 0,
+                                                       1}),
                          case_name<LabgridCase>);
 
 }  // namespace

@@ -19,7 +19,9 @@ const char plusargs_help[] =
     "                     (on standard error; the FPGA stage takes about 17 more exchanges)\n"
     "  +trace             write a waveform of the model stage: the first 256 bytes of each computation\n"
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
-    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n";
+    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
+    "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
+    "  +junit+file=PATH   the report goes to PATH\n";
 
 // The runtime says so when it stops at an option that asks it to (help, version): a request, not an error.
 bool is_request(const std::string& message) { return message.find("(not an error)") != std::string::npos; }
@@ -41,7 +43,7 @@ bool starts_with(const std::string& text, const char* prefix) { return text.comp
 // Our family, spelt right or not: an argument that starts so is ours to take or refuse, and any other is the
 // runtime's (which leaves plusargs it does not know alone).
 bool is_of_our_family(const std::string& argument) {
-    return starts_with(argument, "+trace") || starts_with(argument, "+locat");
+    return starts_with(argument, "+trace") || starts_with(argument, "+locat") || starts_with(argument, "+junit");
 }
 
 // A value of +trace+bytes=, or -1.
@@ -77,9 +79,16 @@ int read_plusargs(int argc, char** argv, RunOptions* options) {
             options->trace = true;
             options->trace_file = argument.substr(strlen("+trace+file="));
             if (options->trace_file.empty()) return bad_option("+trace+file= takes the path of a file");
+        } else if (argument == "+junit") {
+            options->junit = true;
+        } else if (starts_with(argument, "+junit+file=")) {
+            options->junit = true;
+            options->junit_file = argument.substr(strlen("+junit+file="));
+            if (options->junit_file.empty()) return bad_option("+junit+file= takes the path of a file");
         } else {
             return bad_option("unknown plusarg '" + argument +
-                              "': this program takes +locate, +trace, +trace+bytes=N and +trace+file=PATH");
+                              "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit and "
+                              "+junit+file=PATH");
         }
     }
     return run_goes_on;

@@ -10,6 +10,8 @@ struct RunOptions {
     bool trace = false;                      // +trace, or either of the two below
     int trace_bytes = 256;                   // +trace+bytes=N
     std::string trace_file = "logs/model.vcd";  // +trace+file=PATH
+    bool junit = false;                          // +junit, or +junit+file=PATH
+    std::string junit_file = "logs/results.xml";  // +junit+file=PATH
 };
 
 // A value that says the run goes on (the statuses a run ends with are in verdict.h).

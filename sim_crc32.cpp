@@ -12,6 +12,7 @@
 #include "failure_report.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "junit_report.h"
 #include "locate.h"
 #include "model_trace.h"
 #include "next_step.h"
@@ -30,12 +31,17 @@ void print_report(uint32_t crc32_result, uint32_t crc16_result) {
 struct Run {
     Verdict verdict;
     FailureReport failures;
+    JunitReport junit;
 };
+
+// The run whose JUnit report every end of the run writes, when +junit asks for one.
+Run* junit_run = nullptr;
 
 // Tells what a computation of a later stage gave and notes it for the verdict; on a failure result still holds
 // the earlier stage's value, which the stage's report shows.
 void record(Run& run, Stage stage, Crc crc, const CrcOutcome& outcome, uint32_t result) {
     run.failures.report(outcome);
+    run.junit.computed(stage, crc, outcome);
     if (outcome.produced) {
         run.verdict.result(stage, crc, result);
     } else {
@@ -48,6 +54,10 @@ int finish(int status, const std::string& verdict) {
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "sim_crc32: cannot write standard output: %s\n", strerror(errno));
         if (status == 0) status = status_output_failed;
+    }
+    std::string junit_error;
+    if (junit_run != nullptr && !junit_run->junit.write(junit_run->verdict, verdict, &junit_error)) {
+        fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", junit_error.c_str());
     }
     fprintf(stderr, "sim_crc32: %s\n", verdict.c_str());
     return status;
@@ -125,13 +135,21 @@ int main(int argc, char** argv) {
         fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace_error.c_str());
         return status_not_started;
     }
+    // +junit takes its report's name before any stage, as +trace does.
+    if (options.junit && !run.junit.prepare(options.junit_file, &trace_error)) {
+        fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", trace_error.c_str());
+        return status_not_started;
+    }
+    if (options.junit) junit_run = &run;
     const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
     const char* path = data_file_path();
 
     // Model stage: each parameter set reads the data file afresh.
     const CrcOutcome model32 = model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result);
+    run.junit.computed(Stage::model, Crc::crc32, model32);
     if (!model32.produced) return finish_model_stage_failed(model32, trace);
     const CrcOutcome model16 = model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result);
+    run.junit.computed(Stage::model, Crc::crc16, model16);
     if (!model16.produced) return finish_model_stage_failed(model16, trace);
     run.verdict.model_covered(model16.bytes);
     run.verdict.result(Stage::model, Crc::crc32, crc32_result);

@@ -104,6 +104,18 @@ bool Verdict::differs(Stage stage, Crc crc, uint32_t* value, uint32_t* reference
     return true;
 }
 
+std::string Verdict::difference_words(Stage stage, Crc crc) const {
+    uint32_t value = 0;
+    uint32_t reference = 0;
+    return differs(stage, crc, &value, &reference) ? difference(stage, crc, value, reference) : "";
+}
+
+std::string Verdict::model_by_design() const {
+    return "the model stage's pair differs by design: the data file holds " + std::to_string(model_bytes_) +
+           " bytes, fewer than " + std::to_string(crc_byte_limit) +
+           ", and the model stage covers only those while the others count each missing byte as FF";
+}
+
 int Verdict::status() const {
     if (!mismatches().empty()) return status_mismatch;
     if (!missing().empty()) return status_no_result;
@@ -121,9 +133,7 @@ std::string Verdict::line() const {
                ": CRC32 = " + crc_shown(Crc::crc32, crc32.value) + ", CRC16 = " + crc_shown(Crc::crc16, crc16.value);
     }
     if (!model_is_compared()) {
-        append(text, "the model stage's pair differs by design: the data file holds " + std::to_string(model_bytes_) +
-                         " bytes, fewer than " + std::to_string(crc_byte_limit) +
-                         ", and the model stage covers only those while the others count each missing byte as FF");
+        append(text, model_by_design());
     }
     return text;
 }

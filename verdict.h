@@ -35,6 +35,13 @@ class Verdict {
     // Whether stage's crc was held against the reference's and differs: then both values.
     bool differs(Stage stage, Crc crc, uint32_t* value, uint32_t* reference) const;
 
+    // The verdict's words for one pair that differs ("the FPGA stage's CRC32 12345678 differs from the
+    // reference's 022CE588"), "" for one that agrees or was not compared.
+    std::string difference_words(Stage stage, Crc crc) const;
+    // Whether the model's pairs are held against the reference, and the words that say why not when they are not.
+    bool model_compared() const { return model_is_compared(); }
+    std::string model_by_design() const;
+
     int status() const;
     // "all three stages agree: ...", or what differs from what and which computations gave no result. All 32
     // bits of each register are compared; where the CRC-16's reported upper half agrees, the whole register is

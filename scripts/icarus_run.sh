@@ -5,6 +5,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 file=${1:?usage: icarus_run.sh FILE [+limit=BYTES]}
 shift
+# The bench itself says only "Can't open data file": say which, and how to make one, before any build.
+if [ ! -f "$file" ] || [ ! -r "$file" ]; then
+  echo "icarus_run: $file: no such readable file here ($(pwd)); 'bash scripts/run.sh' makes rand10mb.bin in the" \
+    "project folder, or: head -c 10485760 /dev/urandom > rand10mb.bin" >&2
+  exit 1
+fi
 "$root/scripts/setup.sh" build
 echo "icarus_run: building the Icarus bench in build/release" >&2
 "$root/scripts/build.sh" "$root/build/release" --target rtl_testbench \

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds sim_crc32 and runs it on rand10mb.bin in the project folder, making 10 MiB of random data first if there is none.
 # The FPGA stage talks to a virtual board on a pseudo-terminal, unless SIM_CRC32_PORT already names a real board's port.
+# Its arguments go to the program (bash scripts/run.sh +locate); SIM_CRC32_BOARD_OPTIONS gives the virtual board
+# options of its own (SIM_CRC32_BOARD_OPTIONS=--fault=flip-at=20000). The board's link and log stay in build/board.
 # Standard output is the program's alone; this script's own lines go to standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +24,10 @@ if [ -n "${SIM_CRC32_PORT:-}" ]; then
 else
   mkdir -p "$board_dir"
   rm -f "$board_dir/ready" "$board_dir/log"
-  "$root/build/release/virtual_board/virtual_board" "$board_dir/COM1" >"$board_dir/ready" 2>"$board_dir/log" &
+  # Word splitting is wanted here: the variable holds options as a shell command line writes them.
+  # shellcheck disable=SC2086
+  "$root/build/release/virtual_board/virtual_board" ${SIM_CRC32_BOARD_OPTIONS:-} "$board_dir/COM1" \
+    >"$board_dir/ready" 2>"$board_dir/log" &
   board=$!
   trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true' EXIT
   for _ in $(seq 100); do
@@ -36,11 +41,11 @@ else
     exit 1
   fi
   export SIM_CRC32_PORT="$board_dir/COM1"
-  echo "run: the FPGA stage uses a virtual board on build/board/COM1 (SIM_CRC32_PORT names a real board's port)" >&2
+  echo "run: the FPGA stage uses a virtual board on build/board/COM1${SIM_CRC32_BOARD_OPTIONS:+ ($SIM_CRC32_BOARD_OPTIONS)} (SIM_CRC32_PORT names a real board's port)" >&2
 fi
 
 status=0
-"$root/build/release/sim_crc32" || status=$?
+"$root/build/release/sim_crc32" "$@" || status=$?
 if [ -n "${board:-}" ]; then
   if [ -s "$board_dir/log" ]; then
     echo "run: the virtual board's log (build/board/log):" >&2

@@ -18,7 +18,8 @@ for group in "$@"; do
   case $group in
     run) set -- "the program and the virtual board" "${run_packages[@]}" ;;
     build) set -- "the build and test tools" "${run_packages[@]}" \
-      libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind strace gtkwave ;;
+      libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind strace gtkwave psmisc \
+      xvfb imagemagick ;;
     fpga) set -- "the FPGA tools" yosys nextpnr-ice40 fpga-icestorm fpga-icestorm-chipdb z3 ;;
     remote) set -- "the remote serial line" ser2net ;;
     fuzz) set -- "the fuzzing tools" clang libclang-rt-14-dev ;;

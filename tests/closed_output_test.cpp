@@ -29,7 +29,7 @@ struct ClosedPipeCase : NamedCase {
     const char* board;  // the virtual board's fault mode
     Reader reader;
     const char* failure;  // each FPGA computation's failure line, "" when it succeeds
-    const char* errors;   // standard error, with {dir}, {crc32}, {crc16} and {ms} as in the program's tests
+    const char* errors;   // standard error, with {dir}, {crc32}, {crc16}, {hint} and {ms} as in the program's tests
     int status;
 };
 
@@ -112,6 +112,7 @@ TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItW
     std::string errors = replaced(c.errors, "{dir}", dir.path());
     errors = replaced(errors, "{crc32}", hex("%08X", reference.crc32));
     errors = replaced(errors, "{crc16}", hex("%04X", reference.crc16 >> 16));
+    errors = replaced(errors, "{hint}", silent_board_hint);
     EXPECT_EQ(with_times_hidden(run.errors), errors);
     EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.status, c.status);
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         // once for both computations) and the verdict still come, and the run keeps its own status.
         ClosedPipeCase{{"reader_gone_after_the_first_line"}, "mute", Reader::gone_after_the_first_line,
                        "Can't read FPGA result\n",
-                       "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+                       "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n{hint}"
                        "sim_crc32: cannot write standard output: Broken pipe\n"
                        "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
                        1}),

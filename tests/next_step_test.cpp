@@ -34,7 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{"/tmp/board: cannot open: No such file or directory", "set SIM_CRC32_PORT"},
                       HintCase{"/dev/ttyUSB0: cannot open: Permission denied", "dialout"},
                       HintCase{"rfc2217://h:1: no agreement on COM-PORT-OPTION within 3000 ms", "telnet(rfc2217)"},
-                      HintCase{"/tmp/board: received 0 of 4 bytes in 2001 ms", ""},
+                      HintCase{"rfc2217://h:1: no agreement on COM-PORT-OPTION within 3000 ms",
+                               "another server must offer RFC 2217"},
+                      HintCase{"/tmp/board: received 0 of 4 bytes in 2001 ms", "second channel"},
+                      HintCase{"/tmp/board: received 0 of 4 bytes in 2001 ms", "bitstream is loaded"},
+                      HintCase{"/tmp/board: received 2 of 4 bytes in 2001 ms", ""},
+                      HintCase{"/tmp/board: received 0 of 4 bytes in 2002 ms after the break, and 4 before it was "
+                               "lifted: the board answered before the break",
+                               ""},
+                      HintCase{"/dev/ttyUSB1: the line took 0 of 1 bytes in 2001 ms", "CTS#"},
+                      HintCase{"/dev/ttyUSB1: held by another program", "'fuser -v /dev/ttyUSB1'"},
+                      HintCase{"/dev/ttyUSB1: held by another program", "virtual board always holds its own line"},
+                      HintCase{"/dev/ttyUSB1: held by another program (in exclusive use)",
+                               "fcntl.ioctl(fd, termios.TIOCNXCL)' /dev/ttyUSB1"},
+                      HintCase{"rfc2217://h:1: the server closed the connection", "labgrid-client acquire"},
                       HintCase{"rfc2217://127.0.0.1:9: cannot connect: Connection refused", ""}));
 
 }  // namespace

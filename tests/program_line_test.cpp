@@ -48,7 +48,7 @@ TEST(ProgramAgainstATestBoard, DisagreementWinsOverAMissingResult) {
     const std::string no_answer = line.slave_path() + ": received 0 of 4 bytes in {ms} ms";
     EXPECT_EQ(result.output, expected_run(bytes, "", "Can't read FPGA result\n", 1u << 16));
     EXPECT_EQ(with_times_hidden(result.errors),
-              "sim_crc32: " + no_answer + "\nsim_crc32: the FPGA stage's CRC32 " + hex("%08X", wrong) +
+              "sim_crc32: " + no_answer + "\n" + silent_board_hint + "sim_crc32: the FPGA stage's CRC32 " + hex("%08X", wrong) +
                   " differs from the reference's " + hex("%08X", reference.crc32) +
                   "; no FPGA CRC16: Can't read FPGA result; run with +locate to find the first byte where they part\n");
     EXPECT_EQ(result.status, 2);

@@ -76,7 +76,7 @@ std::vector<ProgramCase> program_cases() {
         // The FPGA stage says so, and its report repeats the reference's values.
         {{"no_board"}, DataFile::bytes, full, nullptr, "", cant_open_port, 0, no_port, 1},
         {{"board_never_answers"}, DataFile::bytes, full, "mute", "", cant_read, 0,
-         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n"
+         "sim_crc32: {dir}/board: received 0 of 4 bytes in {ms} ms\n{hint}"
          "sim_crc32: no FPGA CRC32: Can't read FPGA result; no FPGA CRC16: Can't read FPGA result\n",
          1},
         // An answer that did not wait for the break that asks for it is no result.
@@ -151,6 +151,7 @@ TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
     }
     const Pair reference = oracle_pair(as_sent(c.data));
     const std::string errors = filled(c.errors, {{"{dir}", dir.path()},
+                                                 {"{hint}", silent_board_hint},
                                                  {"{size}", std::to_string(c.data.size())},
                                                  {"{crc32}", hex("%08X", reference.crc32)},
                                                  {"{crc16}", hex("%04X", reference.crc16 >> 16)},
@@ -175,6 +176,37 @@ TEST(ProgramCheckString, ModelStageReportsThePublishedValues) {
               "VerilogHDL - CRC32 calcrate\n"
               "CRC32 = 0376E6E7\n"
               "CRC16 = 29B1\n");
+}
+
+// "123456789" through all three stages against a board: the model covers the 9 bytes and gives the catalogues' check
+// values of CRC-32/MPEG-2 and CRC-16/IBM-3740; the reference and the board count the 51,191 missing bytes as FF, and
+// give what Boost.CRC gives for the padded bytes, pinned here as well.
+TEST(ProgramCheckString, AllThreeStagesGiveThePinnedValues) {
+    const Pair padded = oracle_pair(as_sent(check_bytes));
+    ASSERT_EQ(hex("%08X", padded.crc32), "AC01A229");
+    ASSERT_EQ(hex("%08X", padded.crc16), "81380000");
+    ScratchDir dir;
+    dir.write("rand10mb.bin", check_bytes);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    EXPECT_EQ(run.output,
+              "Finish Verilated VerilogHDL CRC calcrate\n"
+              "Finish Verilated VerilogHDL CRC calcrate\n"
+              "VerilogHDL - CRC32 calcrate\n"
+              "CRC32 = 0376E6E7\n"
+              "CRC16 = 29B1\n"
+              "Finish C++ CRC32 calcrate\n"
+              "Finish C++ CRC16 calcrate\n"
+              "CRC32 = AC01A229\n"
+              "CRC16 = 8138\n"
+              "Finish FPGA CRC32 calcrate\n"
+              "Finish FPGA CRC16 calcrate\n"
+              "CRC32 = AC01A229\n"
+              "CRC16 = 8138\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(board.wait_for_log(2).find("header 10 21 00 00 FF FF 00 00, 51200 data bytes, result 81380000"),
+              std::string::npos)
+        << board.log();
 }
 
 }  // namespace

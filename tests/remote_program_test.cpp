@@ -19,6 +19,7 @@
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/scripted_server.h"
 #include "support/ser2net_process.h"
 #include "support/test_data.h"
 
@@ -107,6 +108,11 @@ TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
     // ser2net says "Port already in use" before it closes, but a reset can lose its words.
     EXPECT_NE(second.errors.find(server.address() + ": the server closed the connection"), std::string::npos)
         << second.errors;
+    EXPECT_NE(second.errors.find("sim_crc32: hint: ser2net closes at once when another user holds the board ('Port "
+                                 "already in use' in its log) or its device is missing; in a labgrid farm, "
+                                 "'labgrid-client acquire' the place before the run\n"),
+              std::string::npos)
+        << second.errors;
     com_close(holder);
 
     const RunResult later = run_program(dir, server.address());
@@ -159,6 +165,25 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
     const RunResult later = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
     EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << later.errors;
     EXPECT_EQ(later.status, 0);
+// A server that is not ser2net and does not offer RFC 2217: the hint names what it lacks, not ser2net's port.
+TEST(ProgramThroughTheNetwork, ServerWithoutRfc2217IsToldWhatItLacks) {
+    ScratchDir dir;
+    const std::vector<uint8_t> data = random_bytes(51200, 2033);
+    dir.write("rand10mb.bin", data);
+    Script script;
+    script.agree = false;
+    ScriptedServer server(script);
+    const RunResult run = run_program(dir, server.address());
+    EXPECT_EQ(run.output, expected_run(data, cant_open_port, cant_open_port, 0));
+    EXPECT_EQ(run.status, 1);
+    const std::string cause = "sim_crc32: " + server.address() + ": no agreement on COM-PORT-OPTION within 3000 ms\n";
+    EXPECT_EQ(run.errors.substr(0, cause.size()), cause) << run.errors;
+    EXPECT_NE(run.errors.find("sim_crc32: hint: the server at that address does not speak RFC 2217 (COM-PORT-OPTION), "
+                              "which carries the line settings and the breaks: for ser2net its connection needs "
+                              "'accepter: telnet(rfc2217),tcp,PORT' (a plain 'tcp' accepter passes neither); another "
+                              "server must offer RFC 2217 on that port\n"),
+              std::string::npos)
+        << run.errors;
 }
 
 }  // namespace

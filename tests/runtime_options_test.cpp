@@ -25,7 +25,9 @@ const char* const plusargs_help =
     "                     (on standard error; the FPGA stage takes about 17 more exchanges)\n"
     "  +trace             write a waveform of the model stage: the first 256 bytes of each computation\n"
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
-    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n";
+    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
+    "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
+    "  +junit+file=PATH   the report goes to PATH\n";
 
 struct EndingCase : NamedCase {
     const char* arguments;
@@ -35,7 +37,8 @@ struct EndingCase : NamedCase {
     int status;
 };
 
-const char* const unknown_plusarg = "': this program takes +locate, +trace, +trace+bytes=N and +trace+file=PATH\n";
+const char* const unknown_plusarg =
+    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit and +junit+file=PATH\n";
 
 // A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {
@@ -43,7 +46,8 @@ std::vector<EndingCase> ending_cases() {
     static const std::vector<std::string> misspelt = {
         unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
         unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
-        unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg};
+        unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg,
+        unknown + "+junit+files=r.xml" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
@@ -78,6 +82,8 @@ std::vector<EndingCase> ending_cases() {
         {{"locate_with_a_tail"}, " +locate+now", false, "", misspelt[3].c_str(), 4},
         {{"tracefile"}, " +trace +tracefile=x.vcd", false, "", misspelt[4].c_str(), 4},
         {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", misspelt[5].c_str(), 4},
+        {{"junit_files"}, " +junit+files=r.xml", false, "", misspelt[6].c_str(), 4},
+        {{"junit_file_empty"}, " +junit+file=", false, "", "sim_crc32: +junit+file= takes the path of a file\n", 4},
     };
 }
 

@@ -11,12 +11,13 @@
 #include "support/ser2net_process.h"
 
 // Members in the order they come up: the directory, the board on its link dir/board, ser2net in front of it,
-// and the environment that sends COM1 there; they go in the reverse order.
+// and the environment that sends COM1 there; they go in the reverse order. ser2net serves the link, or as labgrid's
+// exporter, which takes only paths under /dev/, the board's pseudo-terminal itself.
 struct BoardBehindSer2net {
     explicit BoardBehindSer2net(const std::vector<std::string>& board_options = {},
                                 const Ser2netProcess::Settings& settings = {})
         : board(dir.file("board"), board_options),
-          server(dir.path(), dir.file("board"), settings),
+          server(dir.path(), settings.as_labgrid_exporter ? board.line_path() : dir.file("board"), settings),
           port("SIM_CRC32_PORT", server.address()) {}
 
     ScratchDir dir;

@@ -15,6 +15,8 @@ class BoardProcess {
     BoardProcess(const BoardProcess&) = delete;
     BoardProcess& operator=(const BoardProcess&) = delete;
 
+    // The board's process id, -1 once it is stopped.
+    pid_t pid() const { return pid_; }
     // The line's path that the board printed when it was ready.
     const std::string& line_path() const { return line_path_; }
     // Its log so far.

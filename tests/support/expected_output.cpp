@@ -12,6 +12,12 @@ constexpr size_t byte_limit = 51200;
 
 }  // namespace
 
+const char* const silent_board_hint =
+    "sim_crc32: hint: the board sent nothing back: check that its bitstream is loaded (iceprog "
+    "build/gateware/icestick.bin), that nothing but 115200 baud is set between the two, and that SIM_CRC32_PORT "
+    "names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs the FPGA); with a virtual "
+    "board, read its log\n";
+
 std::string hex(const char* format, uint32_t value) {
     char text[16];
     snprintf(text, sizeof text, format, value);

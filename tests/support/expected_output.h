@@ -35,6 +35,9 @@ std::string complete_run(Pair model, Pair reference, Pair fpga);
 std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const std::string& crc32_failure,
                          const std::string& crc16_failure, uint32_t flipped);
 
+// The hint line that follows the cause of a board that sent nothing back ("received 0 of 4 bytes").
+extern const char* const silent_board_hint;
+
 // value in a printf format of one unsigned number: hex("%08X", crc).
 std::string hex(const char* format, uint32_t value);
 

@@ -96,6 +96,14 @@ std::string Ser2netProcess::config(const std::string& accepter, const std::strin
            "    max-connections: 1\n";
 }
 
+std::vector<std::string> Ser2netProcess::labgrid_exporter_arguments(const std::string& device, int port) {
+    return {"-d", "-n",
+            "-Y", "connection: &con01#  accepter: telnet(rfc2217,mode=server),tcp," + std::to_string(port),
+            "-Y", "  connector: serialdev(nouucplock=true)," + device + ",115200n81,local",
+            "-Y", "  options:",
+            "-Y", "    max-connections: 10"};
+}
+
 Ser2netProcess::Ser2netProcess(const std::string& dir, const std::string& device, const Settings& settings)
     : host_(settings.host), log_path_(dir + "/ser2net.log") {
     // The port is free when picked but may be taken before ser2net binds it: then another one is tried.
@@ -110,13 +118,23 @@ void Ser2netProcess::start(const std::string& dir, const std::string& device, co
     const std::string tcp = "tcp," + settings.host + "," + std::to_string(port_);
     const std::string config_path = dir + "/ser2net.yaml";
     std::ofstream(config_path) << config(settings.protocol.empty() ? tcp : settings.protocol + "," + tcp, device);
+    std::vector<std::string> words{"ser2net"};
+    if (settings.as_labgrid_exporter) {
+        const std::vector<std::string> exporter = labgrid_exporter_arguments(device, port_);
+        words.insert(words.end(), exporter.begin(), exporter.end());
+    } else {
+        words.insert(words.end(), {"-n", "-c", config_path});
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         const int log = open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (log < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
-        execl(SER2NET_BINARY, "ser2net", "-n", "-c", config_path.c_str(), static_cast<char*>(nullptr));
+        execv(SER2NET_BINARY, argv.data());
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 class Ser2netProcess {
   public:
@@ -14,9 +15,13 @@ class Ser2netProcess {
         std::string protocol = "telnet(rfc2217)";
         // The loopback address it listens on: "127.0.0.1" or "::1".
         std::string host = "127.0.0.1";
+        // Started as labgrid's exporter starts it for a serial port: the configuration given on the command line
+        // (labgrid_exporter_arguments), on every address, and protocol and host above left aside.
+        bool as_labgrid_exporter = false;
     };
 
-    // Writes dir/ser2net.yaml for device, starts `ser2net -n -c dir/ser2net.yaml` and waits until it listens.
+    // Writes dir/ser2net.yaml for device, starts `ser2net -n -c dir/ser2net.yaml` (or ser2net with the labgrid
+    // exporter's arguments) and waits until it listens.
     Ser2netProcess(const std::string& dir, const std::string& device) : Ser2netProcess(dir, device, Settings{}) {}
     Ser2netProcess(const std::string& dir, const std::string& device, const Settings& settings);
     ~Ser2netProcess();
@@ -24,6 +29,7 @@ class Ser2netProcess {
     Ser2netProcess& operator=(const Ser2netProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // rfc2217://127.0.0.1:N or rfc2217://[::1]:N, as SIM_CRC32_PORT takes it.
     std::string address() const;
     // Ends ser2net (SIGTERM, SIGKILL if it does not go) and waits for it; its connections close with it.
@@ -33,6 +39,9 @@ class Ser2netProcess {
 
     // The configuration of one connection of ser2net: device served at the accepter, one user at a time.
     static std::string config(const std::string& accepter, const std::string& device);
+    // The arguments after "ser2net" with which labgrid's exporter serves device on port: debug output in the
+    // foreground, RFC 2217 as a server, no UUCP lock, the port's speed and local, ten connections at once.
+    static std::vector<std::string> labgrid_exporter_arguments(const std::string& device, int port);
 
   private:
     void start(const std::string& dir, const std::string& device, const Settings& settings);

@@ -1,0 +1,235 @@
+// +junit as CI reads it: the real program's report parsed by an XML parser, one case per pair that must agree.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board_process.h"
+#include "support/expected_output.h"
+#include "support/named_case.h"
+#include "support/scratch.h"
+#include "support/test_data.h"
+
+namespace {
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The report's cases as the shape checker reads them with Python's XML parser, or its complaint.
+RunResult cases_of(const std::string& report) {
+    return run_in(".", "'" PYTHON3_EXECUTABLE "' '" JUNIT_SHAPE "' '" + report + "'");
+}
+
+std::string filled(std::string text, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
+// Names beside the report that a run left: the private directory must be gone.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+struct JunitCase : NamedCase {
+    std::vector<uint8_t> data;
+    const char* board;     // the virtual board's fault mode; nullptr: nothing at the port
+    const char* fpga_failure;
+    uint32_t flipped;
+    int status;
+    // The cases, one a line as junit_shape.py prints them; {dir}, {crc32}, {crc16}, {fpga32}, {fpga16} filled in.
+    const char* cases;
+};
+
+const char* const all_pass =
+    "sim_crc32.CRC32 | model and reference | passed\n"
+    "sim_crc32.CRC32 | FPGA and reference | passed\n"
+    "sim_crc32.CRC16 | model and reference | passed\n"
+    "sim_crc32.CRC16 | FPGA and reference | passed\n";
+
+std::vector<JunitCase> junit_cases() {
+    return {
+        {{"agreeing_run"}, random_bytes(51200, 41), "none", "", 0, 0, all_pass},
+        {{"faulty_board_fails_its_pairs"}, random_bytes(51200, 42), "flip", "", 1u << 16, 2,
+         "sim_crc32.CRC32 | model and reference | passed\n"
+         "sim_crc32.CRC32 | FPGA and reference | failure | the FPGA stage's CRC32 {fpga32} differs from the "
+         "reference's {crc32} | the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}\n"
+         "sim_crc32.CRC16 | model and reference | passed\n"
+         "sim_crc32.CRC16 | FPGA and reference | failure | the FPGA stage's CRC16 {fpga16} differs from the "
+         "reference's {crc16} | the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}\n"},
+        {{"missing_port_is_an_error_with_its_cause"}, random_bytes(51200, 43), nullptr, "Can't open COM port\n", 0, 1,
+         "sim_crc32.CRC32 | model and reference | passed\n"
+         "sim_crc32.CRC32 | FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "
+         "file or directory\n"
+         "sim_crc32.CRC16 | model and reference | passed\n"
+         "sim_crc32.CRC16 | FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "
+         "file or directory\n"},
+        {{"silent_board_is_an_error_with_its_cause"}, random_bytes(51200, 44), "mute", "Can't read FPGA result\n", 0,
+         1,
+         "sim_crc32.CRC32 | model and reference | passed\n"
+         "sim_crc32.CRC32 | FPGA and reference | error | Can't read FPGA result | {dir}/board: received 0 of 4 "
+         "bytes in {ms} ms\n"
+         "sim_crc32.CRC16 | model and reference | passed\n"
+         "sim_crc32.CRC16 | FPGA and reference | error | Can't read FPGA result | {dir}/board: received 0 of 4 "
+         "bytes in {ms} ms\n"},
+        // The model covers only the bytes present: its pairs are not compared, and say why.
+        {{"short_file_skips_the_model_pairs"}, check_bytes, "none", "", 0, 0,
+         "sim_crc32.CRC32 | model and reference | skipped | the model stage's pair differs by design: the data "
+         "file holds 9 bytes, fewer than 51200, and the model stage covers only those while the others count each "
+         "missing byte as FF | \n"
+         "sim_crc32.CRC32 | FPGA and reference | passed\n"
+         "sim_crc32.CRC16 | model and reference | skipped | the model stage's pair differs by design: the data "
+         "file holds 9 bytes, fewer than 51200, and the model stage covers only those while the others count each "
+         "missing byte as FF | \n"
+         "sim_crc32.CRC16 | FPGA and reference | passed\n"},
+    };
+}
+
+class JunitReportRun : public ::testing::TestWithParam<JunitCase> {};
+
+TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas) {
+    const JunitCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("rand10mb.bin", c.data);
+    std::optional<BoardProcess> board;
+    if (c.board != nullptr) {
+        board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
+    }
+    const std::string program = "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY;
+    const RunResult plain = run_in(dir.path(), program);
+    const RunResult run = run_in(dir.path(), program + " +junit");
+
+    // Standard output, standard error and the status are those of the run without the report.
+    EXPECT_EQ(run.output, expected_run(c.data, c.fpga_failure, c.fpga_failure, c.flipped));
+    EXPECT_EQ(run.output, plain.output);
+    EXPECT_EQ(with_times_hidden(run.errors), with_times_hidden(plain.errors));
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(plain.status, c.status);
+
+    const RunResult read = cases_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors << text_of(dir.file("logs/results.xml"));
+    const Pair reference = oracle_pair(as_sent(c.data));
+    EXPECT_EQ(with_times_hidden(read.output),
+              filled(c.cases, {{"{dir}", dir.path()},
+                               {"{crc32}", hex("%08X", reference.crc32)},
+                               {"{crc16}", hex("%04X", reference.crc16 >> 16)},
+                               {"{fpga32}", hex("%08X", reference.crc32 ^ c.flipped)},
+                               {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)}}));
+    EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << "something left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JunitReportRun, ::testing::ValuesIn(junit_cases()), case_name<JunitCase>);
+
+TEST(JunitReportFile, PlusFileWritesThereAndNowhereElse) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 45));
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +junit+file=ci/bench.xml");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const RunResult read = cases_of(dir.file("ci/bench.xml"));
+    EXPECT_EQ(read.status, 0) << read.errors;
+    EXPECT_EQ(read.output, all_pass);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("logs")));
+}
+
+// A link at the report's name could point anywhere the user may write: the run refuses it before any stage and
+// leaves both the link and its target alone; so it does with a directory there.
+TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
+    for (const bool link : {true, false}) {
+        ScratchDir dir;
+        dir.write("rand10mb.bin", random_bytes(51200, 46));
+        dir.write("target", bytes_of("kept\n"));
+        ASSERT_EQ(mkdir(dir.file("logs").c_str(), 0755), 0);
+        if (link) {
+            ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("logs/results.xml").c_str()), 0);
+        } else {
+            ASSERT_EQ(mkdir(dir.file("logs/results.xml").c_str(), 0755), 0);
+        }
+        const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                                 " +junit");
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, std::string("sim_crc32: cannot write the JUnit report: logs/results.xml: ") +
+                                  (link ? "a link" : "not a regular file") +
+                                  " stands there; the report replaces only a regular file\n");
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(text_of(dir.file("target")), "kept\n");
+        EXPECT_EQ(std::filesystem::is_symlink(dir.file("logs/results.xml")), link);
+        EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"});
+    }
+}
+
+// A link planted at the name while the run goes is replaced by the report, never written through.
+TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 47));
+    dir.write("target", bytes_of("kept\n"));
+    // The link goes in while the program is at least in its first break, which lasts 300 ms by the clock.
+    BoardProcess board(dir.file("board"));
+    RunningProgram running(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
+    // The placeholder shows that the name was taken; then a link replaces it.
+    for (int i = 0; i < 500 && !std::filesystem::exists(dir.file("logs/results.xml")); ++i) usleep(10000);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("logs/results.xml")));
+    const std::string planted = dir.file("logs/planted");
+    ASSERT_EQ(symlink(dir.file("target").c_str(), planted.c_str()), 0);
+    ASSERT_EQ(rename(planted.c_str(), dir.file("logs/results.xml").c_str()), 0);
+    const RunResult run = running.wait();
+
+    EXPECT_EQ(text_of(dir.file("target")), "kept\n");
+    EXPECT_NE(run.errors.find("sim_crc32: cannot write the JUnit report: logs/results.xml: a link stands there"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.status, 0);
+}
+
+// A run stopped in the FPGA stage still leaves a report: the computations it never made are errors with the words
+// of the verdict, those it made keep their outcomes. The board at 104 clocks per bit sets the pace, and the signal
+// comes once the program has written the header and 1000 data bytes.
+TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 48));
+    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long calls = 0;
+    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    const RunResult result = run.wait();
+    EXPECT_EQ(result.status, 130);
+    EXPECT_EQ(result.errors, "sim_crc32: interrupted by SIGINT in the FPGA stage; nothing compared\n");
+
+    const RunResult read = cases_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors;
+    EXPECT_EQ(read.output,
+              "sim_crc32.CRC32 | model and reference | passed\n"
+              "sim_crc32.CRC32 | FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
+              "nothing compared\n"
+              "sim_crc32.CRC16 | model and reference | passed\n"
+              "sim_crc32.CRC16 | FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
+              "nothing compared\n");
+}
+
+}  // namespace

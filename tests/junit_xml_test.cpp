@@ -1,0 +1,56 @@
+// The JUnit report's text: what any path or cause becomes inside it, and a pair that differs in the hidden half.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "junit_report.h"
+#include "support/named_case.h"
+
+namespace {
+
+struct EscapeCase : NamedCase {
+    const char* text;
+    const char* escaped;
+};
+
+class XmlEscaped : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(XmlEscaped, GivesWellFormedText) { EXPECT_EQ(xml_escaped(GetParam().text), GetParam().escaped); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlEscaped,
+    ::testing::Values(EscapeCase{{"markup"}, "a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
+                      EscapeCase{{"apostrophe_kept"}, "the board's", "the board's"},
+                      EscapeCase{{"control_characters"}, "a\x01" "b\x1b" "c\x7f", "a?b?c?"},
+                      EscapeCase{{"tab_and_newline_kept"}, "a\tb\nc", "a\tb\nc"},
+                      EscapeCase{{"utf8_kept"}, "\xc2\xb5s \xe2\x80\x94 \xf0\x9f\x98\x80",
+                                 "\xc2\xb5s \xe2\x80\x94 \xf0\x9f\x98\x80"},
+                      EscapeCase{{"lone_continuation_byte"}, "a\x80z", "a?z"},
+                      EscapeCase{{"cut_sequence_at_the_end"}, "a\xe2\x80", "a??"},
+                      EscapeCase{{"latin1_path"}, "/tmp/caf\xe9", "/tmp/caf?"}),
+    case_name<EscapeCase>);
+
+// The CRC-16's reports agree while the lower halves differ: the failure names the whole registers, as the verdict.
+TEST(JunitXml, HiddenHalfDifferenceFailsWithTheRegisters) {
+    Verdict verdict;
+    verdict.model_covered(51200);
+    JunitReport report;
+    for (const Stage stage : {Stage::model, Stage::reference, Stage::fpga}) {
+        for (const Crc crc : {Crc::crc32, Crc::crc16}) report.computed(stage, crc, CrcOutcome::result(51200));
+    }
+    for (const Stage stage : {Stage::model, Stage::reference}) {
+        verdict.result(stage, Crc::crc32, 0x12345678u);
+        verdict.result(stage, Crc::crc16, 0x05180000u);
+    }
+    verdict.result(Stage::fpga, Crc::crc32, 0x12345678u);
+    verdict.result(Stage::fpga, Crc::crc16, 0x05180001u);
+    const std::string xml = report.xml(verdict, "");
+    EXPECT_NE(xml.find("tests=\"4\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"sim_crc32.CRC16\" name=\"FPGA and reference\""), std::string::npos);
+    EXPECT_NE(xml.find("<failure message=\"the FPGA stage's CRC16 register 05180001 differs from the "
+                       "reference's 05180000\" type=\"mismatch\">"),
+              std::string::npos)
+        << xml;
+}
+
+}  // namespace

@@ -165,6 +165,8 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
     const RunResult later = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
     EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << later.errors;
     EXPECT_EQ(later.status, 0);
+}
+
 // A server that is not ser2net and does not offer RFC 2217: the hint names what it lacks, not ser2net's port.
 TEST(ProgramThroughTheNetwork, ServerWithoutRfc2217IsToldWhatItLacks) {
     ScratchDir dir;

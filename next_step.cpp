@@ -75,7 +75,9 @@ std::string next_step(const std::string& cause) {
                "CTS asserted, which a loaded board does from configuration on; check that the bitstream is loaded and "
                "that the board's CTS reaches the adapter's CTS# (docs/gateware.md names the pins)";
     }
-    if (contains(cause, "received 0 of 4 bytes") && !contains(cause, "before it was lifted")) {
+    // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
+    if (contains(cause, "received 0 of 4 bytes") && !contains(cause, "before it was lifted") &&
+        !contains(cause, "the program was stopped")) {
         return "the board sent nothing back: check that its bitstream is loaded (iceprog build/gateware/icestick.bin), "
                "that nothing but 115200 baud is set between the two, and that SIM_CRC32_PORT names the FTDI chip's "
                "second channel (usually /dev/ttyUSB1: the first one programs the FPGA); with a virtual board, "

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "crc_outcome.h"
@@ -19,6 +20,16 @@ struct TwoFailures : NamedCase {
 
 class FailureReportOfTwo : public ::testing::TestWithParam<TwoFailures> {};
 
+// Standard error without the hints that follow some causes: what is told once here is the cause.
+std::string causes_of(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string line, causes;
+    while (std::getline(lines, line)) {
+        if (line.rfind("sim_crc32: hint: ", 0) != 0) causes += line + "\n";
+    }
+    return causes;
+}
+
 TEST_P(FailureReportOfTwo, TellsEachCauseOnce) {
     const TwoFailures& c = GetParam();
     FailureReport failures;
@@ -32,7 +43,7 @@ TEST_P(FailureReportOfTwo, TellsEachCauseOnce) {
     EXPECT_EQ(output, "Can't read FPGA result\nCan't read FPGA result\n");
     std::string expected = std::string("sim_crc32: ") + c.first_cause + "\n";
     if (c.told_twice) expected += std::string("sim_crc32: ") + c.second_cause + "\n";
-    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(causes_of(errors), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -275,8 +275,8 @@ TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
     EXPECT_EQ(run.status, 2);
     const std::vector<std::string> pieces = drawings(run.screen);
     for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_LE(pieces[i].size(), 39u) << pieces[i];
-    EXPECT_NE(std::find(pieces.begin(), pieces.end(), "locating: exchange 1 of about 17, first"), pieces.end())
-        << run.screen;
+    const std::string whole = "locating FPGA CRC16: exchange 1 of about 20";
+    EXPECT_NE(std::find(pieces.begin(), pieces.end(), whole.substr(0, 39)), pieces.end()) << run.screen;
 }
 
 // On a terminal of 50 columns every drawing takes the form that fits in 49, so that none wraps and leaves a

@@ -117,6 +117,8 @@ bool open_line(const std::string& link, const std::string& device, BoardLine* li
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A log whose reader went away costs the log, not the board (which would leave its link at a dead line).
+    signal(SIGPIPE, SIG_IGN);
     BoardOptions options;
     std::string device;
     static const option long_options[] = {{"silence", required_argument, nullptr, 's'},

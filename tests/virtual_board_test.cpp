@@ -1,7 +1,9 @@
 // The virtual board as a program: its link, its framing by silences, its options and a real device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +94,67 @@ TEST(VirtualBoard, GapsShorterThanTheSilenceStayInsideOneExchange) {
     EXPECT_EQ(result, oracle_crc32(joined(parts)));
     EXPECT_NE(board.wait_for_log(1).find(", 1200 data bytes,"), std::string::npos) << board.log();
 }
+
+// A break inside one open session is only what a real board takes for one: a host that sends a second header and
+// its data without a break between gets the CRC of everything after the first header, the second as data.
+TEST(VirtualBoard, TwoExchangesWithoutABreakOnOneOpenLineAreOne) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    std::vector<uint8_t> second = crc32_header;
+    const std::vector<uint8_t> second_data = random_bytes(500, 9);
+    second.insert(second.end(), second_data.begin(), second_data.end());
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(500, 8), second};
+    int answered = 0;
+    const uint32_t result = exchange_in_parts(parts, milliseconds(0), &answered);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(result, oracle_crc32(joined(parts)));
+    EXPECT_NE(result, oracle_crc32(second_data));
+    EXPECT_NE(board.wait_for_log(1).find(", 1008 data bytes,"), std::string::npos) << board.log();
+}
+
+// The host's purge inside its closing break shows on the pseudo-terminal, and the board answers as the break is
+// lifted, as a real board does; a host that makes no purge is answered after the silence (here 2000 ms after the
+// last byte, 1700 ms after the break's end).
+struct LiftCase : NamedCase {
+    bool purge;
+    bool answered_soon;  // within 1000 ms of the break's end
+};
+
+class AnswerTime : public ::testing::TestWithParam<LiftCase> {};
+
+TEST_P(AnswerTime, AtThePurgeInsideTheBreakElseAfterTheSilence) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"), {"--silence=2000"});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_TRUE(com_send_break(line));
+    std::vector<uint8_t> sent = crc32_header;
+    const std::vector<uint8_t> data = random_bytes(300, 10);
+    sent.insert(sent.end(), data.begin(), data.end());
+    ASSERT_EQ(com_write(line, sent.data(), static_cast<int>(sent.size())), static_cast<int>(sent.size()));
+    int discarded = 0;
+    ASSERT_TRUE(GetParam().purge ? com_send_break_discarding_input(line, &discarded) : com_send_break(line));
+    const auto lifted = std::chrono::steady_clock::now();
+    unsigned char answer[4] = {};
+    EXPECT_EQ(com_read(line, answer, 4), 4) << com_failure(line);
+    const auto took = std::chrono::steady_clock::now() - lifted;
+    com_close(line);
+    EXPECT_EQ(uint32_t(answer[0]) << 24 | uint32_t(answer[1]) << 16 | uint32_t(answer[2]) << 8 | answer[3],
+              oracle_crc32(data));
+    if (GetParam().answered_soon) {
+        EXPECT_LT(took, milliseconds(1000));
+    } else {
+        EXPECT_GE(took, milliseconds(1000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTime,
+                         ::testing::Values(LiftCase{{"purged_inside_the_break"}, true, true},
+                                           LiftCase{{"no_purge"}, false, false}),
+                         case_name<LiftCase>);
 
 TEST(VirtualBoard, SilenceOptionSetsHowLongAQuietLineStandsForABreak) {
     ScratchDir dir;
@@ -251,6 +314,46 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableTrace{{"a_directory"}, "sub", "Is a directory"},
                       UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"}),
     case_name<UnwritableTrace>);
+
+// A board whose log goes to a pipe that nobody reads any more (its reader, a pager or `| head`, went away) loses
+// its log, not its life: it goes on serving its line behind its link, and ends as usual.
+TEST(VirtualBoard, OutlivesTheReaderOfItsLog) {
+    ScratchDir dir;
+    int ready[2], log[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+    const std::string link = dir.file("board");
+    const pid_t board = fork();
+    ASSERT_GE(board, 0);
+    if (board == 0) {
+        // As a shell starts it, whatever this process does with the signal.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (dup2(ready[1], 1) < 0 || dup2(log[1], 2) < 0) _exit(127);
+        execl(VIRTUAL_BOARD_BINARY, VIRTUAL_BOARD_BINARY, link.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    close(log[1]);
+    close(log[0]);  // the log's reader is gone before the board writes a word
+    char printed[256];
+    ASSERT_GT(read(ready[0], printed, sizeof printed), 0);
+    close(ready[0]);
+    ScopedEnv port("SIM_CRC32_PORT", link);
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check) << exchange;
+        EXPECT_EQ(answered, 4) << exchange;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
+    kill(board, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(board, &status, 0), board);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by signal " << WTERMSIG(status);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
 
 TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {
     PtyPair cable;  // the test holds the far end of the "cable", the board the device

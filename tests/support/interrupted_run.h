@@ -28,7 +28,8 @@ struct SignalPhase : NamedCase {
 std::vector<SignalPhase> signal_phase_cases();
 
 // Starts `command` (sim_crc32 with its port set) in dir, sends the case's signal at its phase of the exchanges
-// with board, and returns how the run ended. *reached says whether the phase was seen.
+// with board, and returns how the run ended, once the line is closed. *reached says whether the phase was seen
+// and the line closed.
 RunResult run_interrupted(const SignalPhase& c, const std::string& dir, const std::string& command,
                           const BoardProcess& board, bool* reached);
 

@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,9 +293,28 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
 }
 
 struct UnwritableTrace : NamedCase {
-    const char* path;    // in the scratch directory, which holds a directory "sub" and a file "file"
+    // In the scratch directory, which holds a directory "sub", a file "file", a FIFO "fifo" and a socket "sock".
+    const char* path;
     const char* reason;  // after "cannot write the trace PATH: "
 };
+
+// The type of what stands at path, as lstat gives it; 0 when nothing does.
+mode_t node_type(const std::string& path) {
+    struct stat node;
+    return lstat(path.c_str(), &node) == 0 ? node.st_mode & S_IFMT : 0;
+}
+
+// A socket bound at path, as a server leaves one.
+void bind_socket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
 
 class VirtualBoardTraceRefused : public ::testing::TestWithParam<UnwritableTrace> {};
 
@@ -300,19 +324,28 @@ TEST_P(VirtualBoardTraceRefused, EndsTheBoardBeforeItIsReady) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     dir.write("file", {'k', 'e', 'e', 'p'});
-    const RunResult run = run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " --trace=" + c.path + " board");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    bind_socket(dir.file("sock"));
+    // A board that took the name would serve its line: the time limit ends it (status 124).
+    const RunResult run =
+        run_in(dir.path(), std::string("timeout 10 ") + VIRTUAL_BOARD_BINARY + " --trace=" + c.path + " board");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, std::string("virtual_board: cannot write the trace ") + c.path + ": " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
     EXPECT_EQ(contents(dir.file("file")), "keep");
+    EXPECT_EQ(node_type(dir.file("sub")), S_IFDIR);
+    EXPECT_EQ(node_type(dir.file("fifo")), S_IFIFO);
+    EXPECT_EQ(node_type(dir.file("sock")), S_IFSOCK);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardTraceRefused,
     ::testing::Values(UnwritableTrace{{"directory_missing"}, "missing/board.fst", "missing: No such file or directory"},
                       UnwritableTrace{{"a_directory"}, "sub", "Is a directory"},
-                      UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"}),
+                      UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"},
+                      UnwritableTrace{{"a_fifo"}, "fifo", "not a regular file (a FIFO)"},
+                      UnwritableTrace{{"a_socket"}, "sock", "not a regular file (a socket)"}),
     case_name<UnwritableTrace>);
 
 // A board whose log goes to a pipe that nobody reads any more (its reader, a pager or `| head`, went away) loses
@@ -353,6 +386,38 @@ TEST(VirtualBoard, OutlivesTheReaderOfItsLog) {
     ASSERT_EQ(waitpid(board, &status, 0), board);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by signal " << WTERMSIG(status);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// A trace that cannot be written whole (the disk fills; here the file size limit, which the writer meets as a
+// write that fails with EFBIG) is reported with its reason, and the board ends with status 1; the cut trace never
+// takes the name, which keeps the empty file the board put there.
+TEST(VirtualBoardTrace, CutShortByAFullDiskIsReportedAndNotPutInPlace) {
+    ScratchDir dir;
+    const std::string trace = dir.file("board.fst");
+    rlimit found{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &found), 0);
+    rlimit small = found;
+    small.rlim_cur = 64 * 1024;
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The board inherits the limit and the ignored signal; this process gets its own back at once.
+    auto board = std::make_unique<BoardProcess>(dir.file("board"), std::vector<std::string>{"--trace=" + trace});
+    setrlimit(RLIMIT_FSIZE, &found);
+    sigaction(SIGXFSZ, &before, nullptr);
+    {
+        ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+        const std::vector<std::vector<uint8_t>> parts{random_bytes(4000, 11)};
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts(parts, milliseconds(0), &answered), oracle_crc32(joined(parts)));
+    }
+    EXPECT_EQ(board->stop(), 1);
+    EXPECT_NE(board->log().find("virtual_board: the trace " + trace +
+                                " was not written: cut short at 65536 bytes: File too large\n"),
+              std::string::npos)
+        << board->log();
+    EXPECT_EQ(contents(trace), "");
 }
 
 TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "com_port.h"
+#include "crc_parameters.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
+#include "support/crc_oracle.h"
 #include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -277,5 +279,37 @@ TEST(ScriptedServer, BreakInterruptedBySignalIsLiftedBeforeTheRunEnds) {
     }
     EXPECT_EQ(breaks, (std::vector<std::vector<uint8_t>>{on, off, on, off})) << "a break left on";
 }
+
+// A board that answers as soon as the break that asks for the result is lifted, as the gateware does on a real
+// line: the program's purge must come inside the break, before it is lifted, or it throws the answer away.
+struct LiftedBreakCase : NamedCase {
+    uint32_t init;
+    uint32_t poly;
+    uint32_t (*oracle)(const std::vector<uint8_t>&);
+};
+
+class AnswerAsTheBreakIsLifted : public ::testing::TestWithParam<LiftedBreakCase> {};
+
+TEST_P(AnswerAsTheBreakIsLifted, IsTheResult) {
+    const LiftedBreakCase& c = GetParam();
+    Script script;
+    script.answer_at_break_off = true;
+    ScriptedServer server(script);
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 45);
+    dir.write("data.bin", bytes);
+    uint32_t result = 0;
+    testing::internal::CaptureStdout();
+    const CrcOutcome outcome = fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, c.init, c.poly, &result);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(outcome.produced) << outcome.cause;
+    EXPECT_EQ(result, c.oracle(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerAsTheBreakIsLifted,
+                         ::testing::Values(LiftedBreakCase{{"crc32"}, crc32_init, crc32_poly, oracle_crc32},
+                                           LiftedBreakCase{{"crc16"}, crc16_init, crc16_poly, oracle_crc16}),
+                         case_name<LiftedBreakCase>);
 
 }  // namespace

@@ -1,16 +1,23 @@
 // The virtual board as a program: its link, its framing by silences, its options and a real device.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +99,67 @@ TEST(VirtualBoard, GapsShorterThanTheSilenceStayInsideOneExchange) {
     EXPECT_EQ(result, oracle_crc32(joined(parts)));
     EXPECT_NE(board.wait_for_log(1).find(", 1200 data bytes,"), std::string::npos) << board.log();
 }
+
+// A break inside one open session is only what a real board takes for one: a host that sends a second header and
+// its data without a break between gets the CRC of everything after the first header, the second as data.
+TEST(VirtualBoard, TwoExchangesWithoutABreakOnOneOpenLineAreOne) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    std::vector<uint8_t> second = crc32_header;
+    const std::vector<uint8_t> second_data = random_bytes(500, 9);
+    second.insert(second.end(), second_data.begin(), second_data.end());
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(500, 8), second};
+    int answered = 0;
+    const uint32_t result = exchange_in_parts(parts, milliseconds(0), &answered);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(result, oracle_crc32(joined(parts)));
+    EXPECT_NE(result, oracle_crc32(second_data));
+    EXPECT_NE(board.wait_for_log(1).find(", 1008 data bytes,"), std::string::npos) << board.log();
+}
+
+// The host's purge inside its closing break shows on the pseudo-terminal, and the board answers as the break is
+// lifted, as a real board does; a host that makes no purge is answered after the silence (here 2000 ms after the
+// last byte, 1700 ms after the break's end).
+struct LiftCase : NamedCase {
+    bool purge;
+    bool answered_soon;  // within 1000 ms of the break's end
+};
+
+class AnswerTime : public ::testing::TestWithParam<LiftCase> {};
+
+TEST_P(AnswerTime, AtThePurgeInsideTheBreakElseAfterTheSilence) {
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"), {"--silence=2000"});
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    std::string open_cause;
+    const com_handle line = com_open("COM1", 115200, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_TRUE(com_send_break(line));
+    std::vector<uint8_t> sent = crc32_header;
+    const std::vector<uint8_t> data = random_bytes(300, 10);
+    sent.insert(sent.end(), data.begin(), data.end());
+    ASSERT_EQ(com_write(line, sent.data(), static_cast<int>(sent.size())), static_cast<int>(sent.size()));
+    int discarded = 0;
+    ASSERT_TRUE(GetParam().purge ? com_send_break_discarding_input(line, &discarded) : com_send_break(line));
+    const auto lifted = std::chrono::steady_clock::now();
+    unsigned char answer[4] = {};
+    EXPECT_EQ(com_read(line, answer, 4), 4) << com_failure(line);
+    const auto took = std::chrono::steady_clock::now() - lifted;
+    com_close(line);
+    EXPECT_EQ(uint32_t(answer[0]) << 24 | uint32_t(answer[1]) << 16 | uint32_t(answer[2]) << 8 | answer[3],
+              oracle_crc32(data));
+    if (GetParam().answered_soon) {
+        EXPECT_LT(took, milliseconds(1000));
+    } else {
+        EXPECT_GE(took, milliseconds(1000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTime,
+                         ::testing::Values(LiftCase{{"purged_inside_the_break"}, true, true},
+                                           LiftCase{{"no_purge"}, false, false}),
+                         case_name<LiftCase>);
 
 TEST(VirtualBoard, SilenceOptionSetsHowLongAQuietLineStandsForABreak) {
     ScratchDir dir;
@@ -225,9 +293,28 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
 }
 
 struct UnwritableTrace : NamedCase {
-    const char* path;    // in the scratch directory, which holds a directory "sub" and a file "file"
+    // In the scratch directory, which holds a directory "sub", a file "file", a FIFO "fifo" and a socket "sock".
+    const char* path;
     const char* reason;  // after "cannot write the trace PATH: "
 };
+
+// The type of what stands at path, as lstat gives it; 0 when nothing does.
+mode_t node_type(const std::string& path) {
+    struct stat node;
+    return lstat(path.c_str(), &node) == 0 ? node.st_mode & S_IFMT : 0;
+}
+
+// A socket bound at path, as a server leaves one.
+void bind_socket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
 
 class VirtualBoardTraceRefused : public ::testing::TestWithParam<UnwritableTrace> {};
 
@@ -237,20 +324,101 @@ TEST_P(VirtualBoardTraceRefused, EndsTheBoardBeforeItIsReady) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
     dir.write("file", {'k', 'e', 'e', 'p'});
-    const RunResult run = run_in(dir.path(), std::string(VIRTUAL_BOARD_BINARY) + " --trace=" + c.path + " board");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    bind_socket(dir.file("sock"));
+    // A board that took the name would serve its line: the time limit ends it (status 124).
+    const RunResult run =
+        run_in(dir.path(), std::string("timeout 10 ") + VIRTUAL_BOARD_BINARY + " --trace=" + c.path + " board");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, std::string("virtual_board: cannot write the trace ") + c.path + ": " + c.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
     EXPECT_EQ(contents(dir.file("file")), "keep");
+    EXPECT_EQ(node_type(dir.file("sub")), S_IFDIR);
+    EXPECT_EQ(node_type(dir.file("fifo")), S_IFIFO);
+    EXPECT_EQ(node_type(dir.file("sock")), S_IFSOCK);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardTraceRefused,
     ::testing::Values(UnwritableTrace{{"directory_missing"}, "missing/board.fst", "missing: No such file or directory"},
                       UnwritableTrace{{"a_directory"}, "sub", "Is a directory"},
-                      UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"}),
+                      UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"},
+                      UnwritableTrace{{"a_fifo"}, "fifo", "not a regular file (a FIFO)"},
+                      UnwritableTrace{{"a_socket"}, "sock", "not a regular file (a socket)"}),
     case_name<UnwritableTrace>);
+
+// A board whose log goes to a pipe that nobody reads any more (its reader, a pager or `| head`, went away) loses
+// its log, not its life: it goes on serving its line behind its link, and ends as usual.
+TEST(VirtualBoard, OutlivesTheReaderOfItsLog) {
+    ScratchDir dir;
+    int ready[2], log[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+    const std::string link = dir.file("board");
+    const pid_t board = fork();
+    ASSERT_GE(board, 0);
+    if (board == 0) {
+        // As a shell starts it, whatever this process does with the signal.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (dup2(ready[1], 1) < 0 || dup2(log[1], 2) < 0) _exit(127);
+        execl(VIRTUAL_BOARD_BINARY, VIRTUAL_BOARD_BINARY, link.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    close(log[1]);
+    close(log[0]);  // the log's reader is gone before the board writes a word
+    char printed[256];
+    ASSERT_GT(read(ready[0], printed, sizeof printed), 0);
+    close(ready[0]);
+    ScopedEnv port("SIM_CRC32_PORT", link);
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check) << exchange;
+        EXPECT_EQ(answered, 4) << exchange;
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
+    kill(board, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(board, &status, 0), board);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by signal " << WTERMSIG(status);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// A trace that cannot be written whole (the disk fills; here the file size limit, which the writer meets as a
+// write that fails with EFBIG) is reported with its reason, and the board ends with status 1; the cut trace never
+// takes the name, which keeps the empty file the board put there.
+TEST(VirtualBoardTrace, CutShortByAFullDiskIsReportedAndNotPutInPlace) {
+    ScratchDir dir;
+    const std::string trace = dir.file("board.fst");
+    rlimit found{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &found), 0);
+    rlimit small = found;
+    small.rlim_cur = 64 * 1024;
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The board inherits the limit and the ignored signal; this process gets its own back at once.
+    auto board = std::make_unique<BoardProcess>(dir.file("board"), std::vector<std::string>{"--trace=" + trace});
+    setrlimit(RLIMIT_FSIZE, &found);
+    sigaction(SIGXFSZ, &before, nullptr);
+    {
+        ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+        const std::vector<std::vector<uint8_t>> parts{random_bytes(4000, 11)};
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts(parts, milliseconds(0), &answered), oracle_crc32(joined(parts)));
+    }
+    EXPECT_EQ(board->stop(), 1);
+    EXPECT_NE(board->log().find("virtual_board: the trace " + trace +
+                                " was not written: cut short at 65536 bytes: File too large\n"),
+              std::string::npos)
+        << board->log();
+    EXPECT_EQ(contents(trace), "");
+}
 
 TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {
     PtyPair cable;  // the test holds the far end of the "cable", the board the device

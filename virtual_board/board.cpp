@@ -41,6 +41,22 @@ void send_to_line(const BoardLine& line, const std::vector<uint8_t>& bytes, cons
     }
 }
 
+// The host closed the line in the middle of an exchange: the gateware gets the break that the next host's
+// opening break would be on a real line, and what it answers goes nowhere, as no host asked for it.
+void abandon_exchange(BoardSimulation& gateware, ExchangeLog& log) {
+    gateware.send_break(break_bit_times);
+    gateware.wait_for_bytes(wire_result_size, answer_quiet_bit_times);
+    gateware.take_received();
+    size_t dropped = 0;
+    const std::optional<Exchange> exchange = log.end(&dropped);
+    if (!exchange) {
+        if (dropped > 0) fprintf(stderr, "virtual_board: %zu bytes without a whole header dropped\n", dropped);
+        return;
+    }
+    fprintf(stderr, "virtual_board: %s, ended by the host's close, no answer sent\n",
+            describe(exchange->header, exchange->data_count).c_str());
+}
+
 // A break ends the exchange in progress: the gateware gets it and answers; the answer goes to the line as the
 // faults allow, and the exchange to the log. exchanges counts the exchanges with a whole header.
 void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, const BoardOptions& options,
@@ -91,6 +107,10 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
         if (event.kind == LineEvent::Kind::stopped) return ServeEnd::stopped;
         if (event.kind == LineEvent::Kind::line_break) {
             end_exchange(line, *gateware, log, options, exchanges);
+            continue;
+        }
+        if (event.kind == LineEvent::Kind::host_closed) {
+            abandon_exchange(*gateware, log);
             continue;
         }
         uint8_t byte = event.byte;

@@ -13,7 +13,8 @@ struct BoardOptions {
     Fault fault = Fault::none;
     // A fault at the line, before the gateware.
     LineFault line_fault;
-    // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal). The test bench
+    // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal) and the host's
+    // purge inside its closing break did not show (a host that makes none) either. The test bench
     // throws away what came in 200 ms after its last data byte (100 ms of quiet and 100 ms of break), just
     // before it lifts the break, and then reads for 100 ms of quiet and 2000 ms more: an answer S after the last
     // byte is read only if 200 ms < S < 2300 ms. The bounds keep 100 ms for a late wake-up of the test bench,

@@ -1,10 +1,12 @@
 // Opening and closing the board's end of the line, and writing to it.
 #include "board_line.h"
 #include "board_link.h"
+#include "host_watch.h"
 #include "terminal_users.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,10 +59,24 @@ bool open_pty_line(const std::string& link, BoardLine* line, std::string* error)
     }
     // The board never waits inside a read or a write: it polls.
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    int packet = 1;
+    if (ioctl(master, TIOCPKT, &packet) != 0) {
+        *error = system_error("cannot put the pseudo-terminal in packet mode");
+        close(slave);
+        close(master);
+        return false;
+    }
     line->fd = master;
     line->held_slave = slave;
     line->marked_breaks = false;
+    line->packet_mode = true;
     line->path = slave_name;
+    // Watched before anyone but the board can know the slave's name.
+    line->watch_fd = watch_opens_and_closes(line->path, error);
+    if (line->watch_fd < 0) {
+        close_line(line);
+        return false;
+    }
     if (!point_link(link, line->path, error)) {
         close_line(line);
         return false;
@@ -89,6 +105,8 @@ bool open_device_line(const std::string& device, BoardLine* line, std::string* e
     line->fd = fd;
     line->held_slave = -1;
     line->marked_breaks = true;
+    line->packet_mode = false;
+    line->watch_fd = -1;
     line->path = device;
     line->restore = true;
     line->found = found;
@@ -100,6 +118,8 @@ void close_line(BoardLine* line) {
     if (line->held_slave >= 0) close(line->held_slave);
     if (line->restore) tcsetattr(line->fd, TCSANOW, &line->found);
     if (line->fd >= 0) close(line->fd);
+    if (line->watch_fd >= 0) close(line->watch_fd);
+    line->watch_fd = -1;
     line->held_slave = -1;
     line->fd = -1;
     line->restore = false;

@@ -10,6 +10,10 @@ struct BoardLine {
     int fd = -1;             // where the board reads and writes
     int held_slave = -1;     // the board's own descriptor of the slave, so the line never hangs up
     bool marked_breaks = false;  // breaks arrive as PARMRK marks, as on a real line
+    // A pseudo-terminal's master in packet mode: every read starts with a status byte, and the host's purge of
+    // its input (TIOCPKT_FLUSHREAD) shows where the line shows no break.
+    bool packet_mode = false;
+    int watch_fd = -1;       // the hosts' opens and closes of the slave (inotify), for a pseudo-terminal
     std::string path;        // the slave's or the device's path
     bool restore = false;    // a device's settings as the board found them, given back when it closes
     termios found{};

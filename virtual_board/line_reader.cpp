@@ -1,10 +1,23 @@
-// Reading the board's line in chunks, decoding break marks, and timing the quiet spans between bytes.
+// Reading the board's line in chunks, decoding break marks and packet status, and timing the quiet spans.
 #include "line_reader.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+int milliseconds_until(steady::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - steady::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
 
 LineEvent LineReader::next(bool exchange_open) {
     for (;;) {
@@ -15,10 +28,28 @@ LineEvent LineReader::next(bool exchange_open) {
             if (item == MarkedLine::Item::byte) return {LineEvent::Kind::byte, byte};
             if (item == MarkedLine::Item::line_break) return {LineEvent::Kind::line_break, 0};
         }
-        const Fill filled = fill(exchange_open);
-        if (filled == Fill::line_failed) return {LineEvent::Kind::line_failed, 0};
-        if (filled == Fill::stopped) return {LineEvent::Kind::stopped, 0};
-        if (length_ == 0) return {LineEvent::Kind::line_break, 0};
+        switch (fill(exchange_open)) {
+            case Fill::filled: break;
+            case Fill::quiet:
+            case Fill::lifted: return {LineEvent::Kind::line_break, 0};
+            case Fill::closed: return {LineEvent::Kind::host_closed, 0};
+            case Fill::line_failed: return {LineEvent::Kind::line_failed, 0};
+            case Fill::stopped: return {LineEvent::Kind::stopped, 0};
+        }
+    }
+}
+
+void LineReader::take_packet(ssize_t n) {
+    if (chunk_[0] == TIOCPKT_DATA) {
+        next_ = 1;
+        length_ = n;
+        last_byte_ = steady::now();
+        return;
+    }
+    // A status alone: the host's tcflush(TCIFLUSH), PurgeComm or ser2net's purge of the device.
+    if ((chunk_[0] & TIOCPKT_FLUSHREAD) != 0 && !purged_) {
+        purged_ = true;
+        pending_since_ = steady::now();
     }
 }
 
@@ -26,23 +57,44 @@ LineReader::Fill LineReader::fill(bool exchange_open) {
     next_ = 0;
     length_ = 0;
     for (;;) {
+        if (!exchange_open) purged_ = closed_ = false;  // nothing open to end
         int timeout = -1;
-        if (exchange_open) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + silence_ - std::chrono::steady_clock::now());
-            timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        if (purged_ || closed_) {
+            timeout = milliseconds_until(std::max(last_byte_, pending_since_) + settle);
+        } else if (exchange_open) {
+            timeout = milliseconds_until(last_byte_ + silence_);
         }
-        pollfd entries[2] = {{line_.fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        const int ready = poll(entries, 2, timeout);
+        pollfd entries[3] = {{line_.fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {line_.watch_fd, POLLIN, 0}};
+        const int ready = poll(entries, 3, timeout);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Fill::line_failed;
         if (entries[1].revents != 0) return Fill::stopped;
-        if (ready == 0) return Fill::filled;  // quiet for the whole span
+        if (ready == 0) {
+            // The purge came first: the board answers as the break is lifted, whether the host is still there.
+            if (purged_) {
+                purged_ = false;
+                return Fill::lifted;
+            }
+            if (closed_) {
+                closed_ = false;
+                return Fill::closed;
+            }
+            return Fill::quiet;  // quiet for the whole span
+        }
+        if (entries[2].revents != 0 && hosts_.all_closed(line_.watch_fd) && exchange_open && !closed_) {
+            closed_ = true;
+            pending_since_ = steady::now();
+        }
+        if (entries[0].revents == 0) continue;
         const ssize_t n = read(line_.fd, chunk_, sizeof chunk_);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return Fill::line_failed;
-        length_ = n;
-        last_byte_ = std::chrono::steady_clock::now();
-        return Fill::filled;
+        if (!line_.packet_mode) {
+            length_ = n;
+            last_byte_ = steady::now();
+            return Fill::filled;
+        }
+        take_packet(n);
+        if (length_ > next_) return Fill::filled;
     }
 }

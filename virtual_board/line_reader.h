@@ -1,4 +1,4 @@
-// What comes off the board's line: data bytes and breaks, real ones or the quiet spans that stand for them.
+// What comes off the board's line: data bytes and breaks, real ones or what stands for them, and the host's close.
 #ifndef VIRTUAL_BOARD_LINE_READER_H_
 #define VIRTUAL_BOARD_LINE_READER_H_
 
@@ -8,10 +8,13 @@
 #include <cstdint>
 
 #include "board_line.h"
+#include "host_watch.h"
 #include "marked_line.h"
 
 struct LineEvent {
-    enum class Kind { byte, line_break, line_failed, stopped };
+    // line_break: the host's break ends (a real break, the purge the host makes inside its break, or a quiet
+    // span); host_closed: every host closed the line, as the next host's opening break would show on a real one.
+    enum class Kind { byte, line_break, host_closed, line_failed, stopped };
     Kind kind;
     uint8_t byte;  // for a byte
 };
@@ -23,20 +26,33 @@ class LineReader {
     LineReader(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
         : line_(line), silence_(silence), stop_fd_(stop_fd) {}
 
-    // Waits for the next event. A quiet line counts as a break only while an exchange is open, that is while
-    // bytes came since the last break; otherwise the wait for a byte has no end.
+    // Waits for the next event. A break that stands in for one (a quiet span, a purge, the host's close) counts
+    // only while an exchange is open, that is while bytes came since the last break; otherwise the wait for a
+    // byte has no end.
     LineEvent next(bool exchange_open);
 
+    // The bytes written before the host's purge or close may still be on their way through the pseudo-terminal
+    // when it shows (its status is read before them): what stands for the break waits until the line has been
+    // quiet this long.
+    static constexpr std::chrono::milliseconds settle{50};
+
   private:
-    // Reads what the line holds, waiting until it holds something or the quiet span is over. A quiet span
-    // leaves the buffer empty.
-    enum class Fill { filled, line_failed, stopped };
+    enum class Fill { filled, quiet, lifted, closed, line_failed, stopped };
+    // Reads what the line holds, waiting until it holds something, it has been quiet for the silence, or a
+    // purge or a close has settled. A chunk of status only leaves the buffer empty.
     Fill fill(bool exchange_open);
+    // Takes a packet-mode read of n bytes: its status byte, then the data.
+    void take_packet(ssize_t n);
 
     const BoardLine& line_;
     const std::chrono::milliseconds silence_;
     const int stop_fd_;
+    HostCount hosts_;
     std::chrono::steady_clock::time_point last_byte_ = std::chrono::steady_clock::now();
+    // The host purged its input (inside its closing break), or every host closed the line, and when.
+    bool purged_ = false;
+    bool closed_ = false;
+    std::chrono::steady_clock::time_point pending_since_;
     MarkedLine marks_;
     // Small enough that the board, simulating what it read, is never deaf to the line for long.
     uint8_t chunk_[256];

@@ -117,6 +117,10 @@ bool open_line(const std::string& link, const std::string& device, BoardLine* li
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A log whose reader went away costs the log, not the board (which would leave its link at a dead line).
+    signal(SIGPIPE, SIG_IGN);
+    // A file size limit is a full disk to the trace, which reports it, rather than an end with a core.
+    signal(SIGXFSZ, SIG_IGN);
     BoardOptions options;
     std::string device;
     static const option long_options[] = {{"silence", required_argument, nullptr, 's'},

@@ -1,8 +1,11 @@
 // The trace's private directory: made with mkdtemp beside the name asked for, emptied and removed at the end.
 #include "trace_file.h"
+#include "trace_check.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,51 @@
 namespace {
 
 std::string reason() { return strerror(errno); }
+
+// What a node that the trace must not replace is, in words; empty for a regular file or a link, which a rename
+// replaces without harm to anything else.
+std::string not_replaceable(const struct stat& node) {
+    if (S_ISREG(node.st_mode) || S_ISLNK(node.st_mode)) return "";
+    if (S_ISDIR(node.st_mode)) return strerror(EISDIR);
+    if (S_ISFIFO(node.st_mode)) return "not a regular file (a FIFO)";
+    if (S_ISSOCK(node.st_mode)) return "not a regular file (a socket)";
+    if (S_ISCHR(node.st_mode)) return "not a regular file (a character device)";
+    if (S_ISBLK(node.st_mode)) return "not a regular file (a block device)";
+    return "not a regular file";
+}
+
+// Moves from to the name to, where nothing stands or a regular file or a link stands, which goes. Anything else
+// (a device, a FIFO, a socket, a directory) stays as it was: the two are swapped in one step, what came back is
+// looked at, and swapped back when it must stay, so that nothing but a file or a link is ever replaced.
+bool place(const std::string& from, const std::string& to, std::string* error) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST && renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat displaced;
+        const std::string refused = lstat(from.c_str(), &displaced) == 0 ? not_replaceable(displaced) : reason();
+        if (refused.empty()) {
+            unlink(from.c_str());
+            return true;
+        }
+        renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+        *error = refused;
+        return false;
+    }
+    if (errno != EINVAL) {
+        *error = reason();
+        return false;
+    }
+    // A file system without the swap: looked at first, then renamed.
+    struct stat existing;
+    if (lstat(to.c_str(), &existing) == 0 && !not_replaceable(existing).empty()) {
+        *error = not_replaceable(existing);
+        return false;
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        *error = reason();
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -42,18 +90,11 @@ bool TraceFile::prepare(const std::string& path, std::string* error) {
         return false;
     }
     close(placeholder);
-    if (rename(working_path_.c_str(), path_.c_str()) != 0) {
-        *error = reason();
-        return false;
-    }
-    return true;
+    return place(working_path_, path_, error);
 }
 
 bool TraceFile::finish(std::string* error) {
-    if (rename(working_path_.c_str(), path_.c_str()) != 0) {
-        *error = reason();
-        return false;
-    }
+    if (!trace_is_whole(working_path_, error) || !place(working_path_, path_, error)) return false;
     remove_directory();
     return true;
 }

@@ -83,6 +83,16 @@ long BoardProcess::peak_resident_kib() const {
     return -1;
 }
 
+long BoardProcess::bytes_read() const {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") return value;
+    }
+    return -1;
+}
+
 int BoardProcess::stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);

@@ -25,6 +25,10 @@ class BoardProcess {
     std::string wait_for_log(size_t lines) const;
     // The board's peak resident memory so far, in KiB, from /proc (-1 if it cannot be read).
     long peak_resident_kib() const;
+    // How many bytes the board has read so far (from /proc: its line's data, with a status byte per read
+    // of its pseudo-terminal), -1 if it cannot be read: how far the line's data have come.
+    long bytes_read() const;
+    pid_t pid() const { return pid_; }
     // Ends the board with SIGTERM and returns its exit status (-1 if a signal ended it).
     int stop();
 

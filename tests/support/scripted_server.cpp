@@ -14,6 +14,19 @@ void send_bytes(int fd, const std::vector<uint8_t>& bytes) {
     if (!bytes.empty()) send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
+uint32_t big_endian(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The engine's CRC: most significant bit first, no reflection, no final XOR, in a 32-bit register.
+uint32_t register_crc(uint32_t poly, uint32_t crc, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= uint32_t(bytes[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ poly : crc << 1;
+    }
+    return crc;
+}
+
 }  // namespace
 
 ScriptedServer::ScriptedServer(Script script) : script_(script) { thread_ = std::thread([this] { serve(); }); }
@@ -75,6 +88,9 @@ void ScriptedServer::serve() {
                     send_bytes(client, {0xFF, 0xF0});
                 }
                 if (command && command_ == std::vector<uint8_t>{5, 6}) send_bytes(client, script_.after_break_lift);
+                if (command && script_.answer_at_break_off && command_ == std::vector<uint8_t>{5, 6}) {
+                    send_bytes(client, answer_since_break());
+                }
                 // DTR on is the last of the line's settings.
                 if (!set_up && command_ == std::vector<uint8_t>{5, 8}) {
                     set_up = true;
@@ -146,4 +162,20 @@ void ScriptedServer::note(const std::vector<uint8_t>& command) {
     if (command == std::vector<uint8_t>{5, 5} && ++breaks_ == signal_at_break_ && signalled_pid_ > 0) {
         kill(signalled_pid_, signal_);
     }
+}
+
+std::vector<uint8_t> ScriptedServer::answer_since_break() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t start = exchange_start_;
+    exchange_start_ = data_.size();
+    if (data_.size() - start < 8) return {};
+    const uint8_t* exchange = data_.data() + start;
+    const uint32_t crc = register_crc(big_endian(exchange), big_endian(exchange + 4), exchange + 8, data_.size() - start - 8);
+    std::vector<uint8_t> escaped;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint8_t byte = uint8_t(crc >> shift);
+        escaped.push_back(byte);
+        if (byte == 0xFF) escaped.push_back(0xFF);
+    }
+    return escaped;
 }

@@ -25,6 +25,10 @@ struct Script {
     // right after the reply to a break's lift (SET-CONTROL 6), as a board answers.
     std::vector<uint8_t> before_purge_reply;
     std::vector<uint8_t> after_break_lift;
+    // Answers as a real board's gateware does, as the break after an exchange is lifted: at SET-CONTROL
+    // BREAK-OFF, the CRC of what came since the last break (a header of polynomial and start value, then data),
+    // right after the command's reply.
+    bool answer_at_break_off = false;
     // A command (its code and value) that the server replies to with another value, as a server does that
     // cannot set what was asked.
     std::vector<uint8_t> otherwise_to;
@@ -54,6 +58,8 @@ class ScriptedServer {
     bool take(uint8_t byte);
     void keep(uint8_t byte);
     void note(const std::vector<uint8_t>& command);
+    // The board's answer to the exchange since the last break, Telnet-escaped; none without a whole header.
+    std::vector<uint8_t> answer_since_break();
 
     Script script_;
     LoopbackListener listener_{AF_INET, 1};
@@ -68,6 +74,7 @@ class ScriptedServer {
     std::vector<uint8_t> data_;
     std::vector<std::vector<uint8_t>> commands_;
     int breaks_ = 0;
+    size_t exchange_start_ = 0;  // where in data_ the bytes since the last break begin
     std::atomic<int> signal_at_break_{0};
     std::atomic<int> signal_{0};
     std::atomic<pid_t> signalled_pid_{0};

@@ -28,7 +28,6 @@ class BoardProcess {
     // How many bytes the board has read so far (from /proc: its line's data, with a status byte per read
     // of its pseudo-terminal), -1 if it cannot be read: how far the line's data have come.
     long bytes_read() const;
-    pid_t pid() const { return pid_; }
     // Ends the board with SIGTERM and returns its exit status (-1 if a signal ended it).
     int stop();
 

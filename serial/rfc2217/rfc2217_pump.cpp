@@ -16,6 +16,9 @@ namespace {
 // Answers a server asks for without reading them; beyond this it is not a server of serial lines.
 constexpr size_t outgoing_limit = 64 * 1024;
 
+// How long the close of an interrupted run waits for the server's close: ser2net's takes milliseconds.
+constexpr std::chrono::milliseconds interrupted_close_wait{300};
+
 // A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
 std::string connection_failure(const char* doing) {
     if (errno == ECONNRESET || errno == EPIPE) return "the server closed the connection";
@@ -23,6 +26,19 @@ std::string connection_failure(const char* doing) {
 }
 
 }  // namespace
+
+// Waits for the socket alone, even once the run is interrupted: the close's wait for the server's close.
+WaitEnd Rfc2217Pump::wait_ignoring_interruption(clock::time_point deadline) const {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) return WaitEnd::timed_out;
+        pollfd watched{fd_, POLLIN, 0};
+        const int n = poll(&watched, 1, static_cast<int>(left));
+        if (n > 0) return WaitEnd::ready;
+        if (n == 0) return WaitEnd::timed_out;
+        if (errno != EINTR) return WaitEnd::failed;
+    }
+}
 
 Rfc2217Pump::~Rfc2217Pump() {
     if (fd_ >= 0) ::close(fd_);
@@ -102,7 +118,14 @@ uint64_t Rfc2217Pump::unacknowledged_data() const {
 
 bool Rfc2217Pump::close(clock::time_point deadline) {
     shutdown(fd_, SHUT_WR);
-    while (wait_for_descriptor(fd_, POLLIN, deadline) == WaitEnd::ready) {
+    for (;;) {
+        WaitEnd end = wait_for_descriptor(fd_, POLLIN, deadline);
+        if (end == WaitEnd::interrupted) {
+            // An interrupted run still closes as a normal close would, so that a run started at once after it
+            // finds the server free; but the wait for the server is cut short, so a signal still ends it soon.
+            end = wait_ignoring_interruption(std::min(deadline, clock::now() + interrupted_close_wait));
+        }
+        if (end != WaitEnd::ready) break;
         char ignored[4096];
         const ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;

@@ -57,6 +57,7 @@ class Rfc2217Pump {
   private:
     // Waits for the socket until it can move bytes; false with waited_ saying why when it cannot.
     bool wait(clock::time_point deadline);
+    WaitEnd wait_ignoring_interruption(clock::time_point deadline) const;
     void receive_some();
 
     int fd_;

@@ -113,8 +113,5 @@ RunResult run_interrupted(const SignalPhase& c, const std::string& dir, const st
     }
     kill(run.pid(), *reached ? c.signal : SIGKILL);
     const RunResult result = run.wait();
-    // A run ends with its line closed, but ser2net, behind a network line that the signal did not let wait for
-    // the server's close, may still be taking down the connection, and would turn the next run away.
-    *reached = opens.wait_until_closed(std::chrono::seconds(5)) && *reached;
     return result;
 }

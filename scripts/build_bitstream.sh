@@ -3,12 +3,12 @@
 # own analyser, run on the placed and routed .asc) meet the board's 12 MHz clock.
 # Usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]   (REQUIRED_MHZ, default 12, to try the check;
 # 0 checks nothing). CLKS_PER_BIT in the environment overrides the design's 104, for bitstreams that are only
-# simulated.
+# simulated; GATEWARE_ROOT names another tree holding gateware/ (the mutation check's, with a fault planted).
 set -euo pipefail
 board=${1:?usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
 out=${2:?usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
 required_mhz=${3:-12}
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=${GATEWARE_ROOT:-$(cd "$(dirname "$0")/.." && pwd)}
 yosys=${YOSYS:-yosys}
 nextpnr=${NEXTPNR_ICE40:-nextpnr-ice40}
 icepack=${ICEPACK:-icepack}

@@ -109,23 +109,23 @@ ctest_group() {
 label_groups() {
   local part=$1 tree=$2
   shift 2
-  local log="$logs/labels.log" junit="$logs/labels.xml" listing="$logs/labels.json" failures
-  echo "test: every label of ${tree#"$root/"} at once"
+  local log="$logs/$part.log" junit="$logs/$part.xml" listing="$logs/$part.json" failures
+  echo "test: the labels of ${tree#"$root/"} at once${*:+ ($*)}"
   rm -f "$junit"
   ctest --test-dir "$tree" --show-only=json-v1 >"$listing" 2>"$log.listing" || true
   # Each line of ctest's output after the time it came, for the groups' wall times.
   ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "$@" 2>&1 |
     while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"; done >"$log" || true
-  if ! python3 "$root/scripts/test_groups.py" "$listing" "$junit" "$log" >"$logs/labels.tsv" 2>>"$log.listing"; then
+  if ! python3 "$root/scripts/test_groups.py" "$listing" "$junit" "$log" >"$logs/$part.tsv" 2>>"$log.listing"; then
     echo "test: ctest ran no test in ${tree#"$root/"} (log: $log):" >&2
     cat "$log.listing" "$log" >&2
     record "$part" "the tests of ${tree#"$root/"}" 0 1
     return
   fi
-  cat "$logs/labels.tsv" >>"$logs/records/$part"
+  cat "$logs/$part.tsv" >>"$logs/records/$part"
   failures=$(junit_count failures "$junit")
   if [ "$failures" -gt 0 ]; then
-    echo "test: $failures tests of ${tree#"$root/"} failed (log: $log):" >&2
+    echo "test: $failures of the tests of ${tree#"$root/"} failed (log: $log):" >&2
     sed 's/^[0-9.]* //' "$log" >"$log.plain"
     show_failures "$log.plain"
   fi
@@ -172,17 +172,17 @@ fi
 sanitized() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
-    --preset=sanitize --target tests_unit --target tests_serial || return 0
+    --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
   ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" -L '^unit$'
   shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
   # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
   ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" -L '^serial$' -R 'Trace'
+  : >"$logs/sanitize.done"
 }
 
 release="$root/build/release"
 windows="$root/build/windows"
 sanitize="$root/build/sanitize"
-background=()
 windows_exe=""
 if ! $linux_only; then
   windows_exe="$windows/sim_crc32.exe"
@@ -190,29 +190,34 @@ if ! $linux_only; then
   windows_build=$!
   # The sanitizer tree's output goes to its own log, so that the lines of two runs do not mix.
   sanitized >"$logs/sanitize.log" 2>&1 &
-  background+=($!)
+  sanitizer_groups=$!
 fi
-if build 2-linux "the Linux tree" " (the first build takes a few minutes)" \
-  "$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe"; then
-  # The Windows tests bring their tree up to date themselves, after its own build is over; without a program
-  # built, they are left out.
-  skip_windows=()
-  if [ -n "$windows_exe" ] && ! wait "$windows_build"; then
-    skip_windows=(-LE '^windows$')
-  fi
-  label_groups 2-linux "$release" "${skip_windows[@]}"
+linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
+# The Windows tests take turns for minutes: their executables are built first, and they run while the rest of the
+# tree builds and its tests run. They bring the Windows tree up to date themselves, after its own build is over;
+# without a Windows program built, they are left out.
+if [ -n "$windows_exe" ] &&
+  build 2-linux "the Windows tests' executables" "" "${linux_tree[@]}" --target tests_windows &&
+  wait "$windows_build"; then
+  label_groups 2-linux-windows "$release" -L '^windows$' &
+  windows_tests=$!
 fi
-[ -n "${windows_build:-}" ] && { wait "$windows_build" || true; }
-for job in "${background[@]}"; do
-  wait "$job" || true
+if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
+  label_groups 2-linux-rest "$release" -LE '^windows$'
+fi
+for job in "${windows_build:-}" "${windows_tests:-}"; do
+  [ -z "$job" ] || wait "$job" || true
 done
-[ -s "$logs/sanitize.log" ] && cat "$logs/sanitize.log"
+if [ -n "${sanitizer_groups:-}" ]; then
+  wait "$sanitizer_groups" || true
+  cat "$logs/sanitize.log"
+  # A part that ended before its last group (a command of its own failing) has not counted all it ran.
+  [ -e "$logs/sanitize.done" ] || record 4-sanitize "the sanitizer groups ended early (log: sanitize.log)" 0 1
+fi
 
 echo
 echo "test summary (logs in ${logs#"$root/"}):"
-if [ -s "$logs/records/builds" ]; then
-  echo "  built $(paste -sd, "$logs/records/builds" | sed 's/,/, /g')"
-fi
+[ -s "$logs/records/builds" ] && sed 's/^/  built /' "$logs/records/builds"
 total_passed=0
 total_failed=0
 total_skipped=0
@@ -221,11 +226,18 @@ while IFS=$'\t' read -r name passed failed skipped seconds; do
   [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
   time=""
   [ -n "$seconds" ] && time=$(shown_time "$seconds")
-  printf '  %-50s %-28s %s\n' "$name" "$counts" "$time" | sed 's/ *$//'
+  printf '  %-50s %-33s %s\n' "$name" "$counts" "$time" | sed 's/ *$//'
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
   total_skipped=$((total_skipped + skipped))
-done < <(cat "$logs"/records/[0-9]* 2>/dev/null)
+done < <(
+  cd "$logs/records"
+  # The label groups of the Linux tree's runs in one list by name, those without a label last.
+  cat 0-* 1-* 2>/dev/null || true
+  cat 2-* 2>/dev/null | awk -F'\t' '$1 != "tests without a label"' | sort -t$'\t' -k1,1
+  cat 2-* 2>/dev/null | awk -F'\t' '$1 == "tests without a label"'
+  cat 3-* 4-* 2>/dev/null || true
+)
 echo "wall time: $(shown_time "$(seconds_since "$began")")"
 skipped=""
 [ "$total_skipped" -gt 0 ] && skipped=", $total_skipped skipped"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, the Windows build under Wine among them, then prints one summary.
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
-# Each ctest label is a group of its own, and every group runs at once in one ctest run (each test has its own
-# board, port and scratch directory), so that the groups that wait on lines run beside those that compute. The
-# sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer and
-# UBSan, through ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails does
-# not stop the others; the status is then 1. The summary gives each group's wall time and the whole run's.
+# Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
+# directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
+# executables are built, every other label in one ctest run once the tree is built. The sanitizer tree (the
+# sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer and UBSan, through ctest
+# and as whole shuffled processes, and so do the traced board's tests. A group that fails does not stop the others;
+# the status is then 1. The summary gives each group's wall time and the whole run's.
 # SIM_CRC32_FRESH_RUN_STATUS=N (set by .ci/run) counts scripts/check_fresh_run.sh's status N in the summary.
 set -euo pipefail
+began=$EPOCHREALTIME
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux_only=false
 case ${1:-} in
@@ -25,7 +27,6 @@ else
   "$root/scripts/setup.sh" windows build fpga remote fuzz
 fi
 
-began=$EPOCHREALTIME
 logs="$root/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs/records"

@@ -3,10 +3,10 @@
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
 # Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
 # directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
-# executables are built, every other label in one ctest run once the tree is built. The sanitizer tree (the
-# sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer and UBSan, through ctest
-# and as whole shuffled processes, and so do the traced board's tests. A group that fails does not stop the others;
-# the status is then 1. The summary gives each group's wall time and the whole run's.
+# executables are built, the fuzzer beside the rest, every other label in one ctest run once the tree is built.
+# The sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer
+# and UBSan, through ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails
+# does not stop the others; the status is then 1. The summary gives each group's wall time and the whole run's.
 # SIM_CRC32_FRESH_RUN_STATUS=N (set by .ci/run) counts scripts/check_fresh_run.sh's status N in the summary.
 set -euo pipefail
 began=$EPOCHREALTIME
@@ -204,9 +204,13 @@ if [ -n "$windows_exe" ] &&
   windows_tests=$!
 fi
 if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
-  label_groups 2-linux-rest "$release" -LE '^windows$'
+  # The fuzzer runs for a fixed time, after its fixture: in the run of the rest, ctest would start it only once
+  # every test without a fixture had started, so it runs beside them in a ctest run of its own.
+  label_groups 2-linux-fuzz "$release" -L '^fuzz$' &
+  fuzz_tests=$!
+  label_groups 2-linux-rest "$release" -LE '^(windows|fuzz)$'
 fi
-for job in "${windows_build:-}" "${windows_tests:-}"; do
+for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}"; do
   [ -z "$job" ] || wait "$job" || true
 done
 if [ -n "${sanitizer_groups:-}" ]; then

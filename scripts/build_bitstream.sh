@@ -3,12 +3,22 @@
 # own analyser, run on the placed and routed .asc) meet the board's 12 MHz clock.
 # Usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]   (REQUIRED_MHZ, default 12, to try the check;
 # 0 checks nothing). CLKS_PER_BIT in the environment overrides the design's 104, for bitstreams that are only
-# simulated.
+# simulated; GATEWARE_ROOT names another tree holding gateware/ (the mutation check's, with a fault planted).
+# build_bitstream.sh --check icestick|icebreaker OUTDIR [REQUIRED_MHZ] checks a bitstream built there already, so
+# that the tests build each bitstream once; --recipe icestick|icebreaker prints what a build would be made of (the
+# tools' versions, their commands, the sources' digests), which each build leaves in OUTDIR/BOARD.recipe.
 set -euo pipefail
-board=${1:?usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
-out=${2:?usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
+mode=build
+case ${1:-} in
+  --check | --recipe)
+    mode=${1#--}
+    shift
+    ;;
+esac
+board=${1:?usage: build_bitstream.sh [--check] icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
+[ "$mode" = recipe ] || out=${2:?usage: build_bitstream.sh [--check] icestick|icebreaker OUTDIR [REQUIRED_MHZ]}
 required_mhz=${3:-12}
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=${GATEWARE_ROOT:-$(cd "$(dirname "$0")/.." && pwd)}
 yosys=${YOSYS:-yosys}
 nextpnr=${NEXTPNR_ICE40:-nextpnr-ice40}
 icepack=${ICEPACK:-icepack}
@@ -24,21 +34,41 @@ read -r max_cells min_mhz <<<"$targets"
 setting=""
 [ -n "${CLKS_PER_BIT:-}" ] && setting="chparam -set CLKS_PER_BIT $CLKS_PER_BIT crc_board;"
 
-mkdir -p "$out"
 # -nocarry: the design's counters are short, and carry chains would take cells of their own (326 cells with, 293
 # without on the HX1K).
-sources=$(sed -n "/^[^#]/s|^|$root/|p" "$root/gateware/sources.txt" | tr '\n' ' ')
-start=$(date +%s%N)
-"$yosys" -q -l "$out/$board.yosys.log" -p "read_verilog $sources;
-  $setting hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..;
-  synth_ice40 -nocarry -top crc_board -json $out/$board.json"
+source_names=$(sed -n "/^[^#]/p" "$root/gateware/sources.txt")
+sources=$(sed "s|^|$root/|" <<<"$source_names" | tr '\n' ' ')
+pins="$root/gateware/boards/$board.pcf"
+synthesis="$setting hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..; synth_ice40 -nocarry -top crc_board"
 # A fixed seed, so that runs repeat.
-"$nextpnr" -q -l "$out/$board.nextpnr.log" --"$device" --package "$package" --pcf "$root/gateware/boards/$board.pcf" \
-  --json "$out/$board.json" --asc "$out/$board.asc" --report "$out/$board.report.json" --freq 12 --seed 1
-"$icepack" "$out/$board.asc" "$out/$board.bin"
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+place_and_route="--$device --package $package --freq 12 --seed 1"
+
+# What the bitstream is made of, wherever the tree lies: the same recipe makes the same bitstream.
+recipe() {
+  "$yosys" -V
+  "$nextpnr" --version 2>&1
+  echo "yosys: $synthesis"
+  echo "nextpnr-ice40: $place_and_route"
+  (cd "$root" && sha256sum $source_names "gateware/boards/$board.pcf")
+}
+if [ "$mode" = recipe ]; then
+  recipe
+  exit 0
+fi
+
+mkdir -p "$out"
+if [ "$mode" = build ]; then
+  start=$(date +%s%N)
+  "$yosys" -q -l "$out/$board.yosys.log" -p "read_verilog $sources; $synthesis -json $out/$board.json"
+  "$nextpnr" -q -l "$out/$board.nextpnr.log" $place_and_route --pcf "$pins" \
+    --json "$out/$board.json" --asc "$out/$board.asc" --report "$out/$board.report.json"
+  "$icepack" "$out/$board.asc" "$out/$board.bin"
+  echo $(( ($(date +%s%N) - start) / 1000000 )) >"$out/$board.build_ms"
+  recipe >"$out/$board.recipe"
+fi
+elapsed_ms=$(cat "$out/$board.build_ms")
 # The longest path as icetime finds it; its own pass or fail of the constraint is checked below with nextpnr's.
-"$icetime" -d "$device" -P "$package" -p "$root/gateware/boards/$board.pcf" -t "$out/$board.asc" \
+"$icetime" -d "$device" -P "$package" -p "$pins" -t "$out/$board.asc" \
   >"$out/$board.icetime.log" 2>&1 || true
 
 "${PYTHON3:-python3}" - "$out/$board.report.json" "$out/$board.icetime.log" "$board" "$required_mhz" "$max_cells" \

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, the Windows build under Wine among them, then prints one summary.
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
-# Each ctest label is a group of its own; then the unit tests run again under AddressSanitizer and UBSan, through
-# ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails does not stop the
-# later ones; the status is then 1.
+# Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
+# directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
+# executables are built, the fuzzer beside the rest, every other label in one ctest run once the tree is built.
+# The sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer
+# and UBSan, through ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails
+# does not stop the others; the status is then 1. The summary gives each group's wall time and the whole run's.
 # SIM_CRC32_FRESH_RUN_STATUS=N (set by .ci/run) counts scripts/check_fresh_run.sh's status N in the summary.
 set -euo pipefail
+began=$EPOCHREALTIME
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux_only=false
 case ${1:-} in
@@ -25,32 +29,40 @@ fi
 
 logs="$root/build/test-logs"
 rm -rf "$logs"
-mkdir -p "$logs"
-summary=()
-total_passed=0
-total_failed=0
-total_skipped=0
+mkdir -p "$logs/records"
 
-# Adds one line to the summary: record NAME PASSED FAILED [SKIPPED]
-record() {
-  local line
-  line=$(printf '  %-50s %4d passed, %d failed' "$1" "$2" "$3")
-  [ "${4:-0}" -gt 0 ] && line+=", $4 skipped"
-  summary+=("$line")
-  total_passed=$((total_passed + $2))
-  total_failed=$((total_failed + $3))
-  total_skipped=$((total_skipped + ${4:-0}))
+# Seconds since T (an $EPOCHREALTIME), rounded: seconds_since T
+seconds_since() {
+  local now=$EPOCHREALTIME then=$1
+  echo $(((10#${now//[!0-9]/} - 10#${then//[!0-9]/} + 500000) / 1000000))
 }
 
-# Builds one tree: build WHAT NOTE SCRIPT DIR [options...]; a tree that does not build counts as one failure.
+# A span of seconds as the summary shows it: "42 s", "3 min 05 s".
+shown_time() {
+  if [ "$1" -lt 60 ]; then
+    echo "$1 s"
+  else
+    printf '%d min %02d s\n' $(($1 / 60)) $(($1 % 60))
+  fi
+}
+
+# Adds one line to the summary, in the part PART (parts are shown in their names' order; groups that run at once
+# write to parts of their own): record PART NAME PASSED FAILED [SKIPPED [SECONDS]]
+record() {
+  printf '%s\t%d\t%d\t%d\t%s\n' "$2" "$3" "$4" "${5:-0}" "${6:-}" >>"$logs/records/$1"
+}
+
+# Builds one tree: build PART WHAT NOTE SCRIPT DIR [options...]; a tree that does not build counts as one failure.
+# Its time goes to the summary's line of builds.
 build() {
-  local what=$1 note=$2
-  shift 2
+  local part=$1 what=$2 note=$3 start=$EPOCHREALTIME
+  shift 3
   echo "test: building $what in ${2#"$root/"}$note"
   if ! "$@"; then
-    record "building $what" 0 1
+    record "$part" "building $what" 0 1 0 "$(seconds_since "$start")"
     return 1
   fi
+  printf '%s in %s\n' "$what" "$(shown_time "$(seconds_since "$start")")" >>"$logs/records/builds"
 }
 
 # A count from the head of ctest's JUnit report: junit_count ATTRIBUTE FILE
@@ -60,11 +72,16 @@ junit_count() {
   echo "${n:-0}"
 }
 
-# Runs one group of tests through ctest, its output in a log: ctest_group NAME TREE [ctest options...]
+# Shows what failed in a ctest log: only the failing tests' lines, their output and ctest's list of them.
+show_failures() {
+  grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' "$1" | cat -s >&2
+}
+
+# Runs one group of tests through ctest, its output in a log: ctest_group PART NAME TREE [ctest options...]
 # What failed is shown at once, with the failing tests' output; the counts go to the summary.
 ctest_group() {
-  local name=$1 tree=$2
-  shift 2
+  local part=$1 name=$2 tree=$3 start=$EPOCHREALTIME
+  shift 3
   local slug=${name//[^A-Za-z0-9]/_}
   local log="$logs/$slug.log" junit="$logs/$slug.xml"
   echo "test: $name"
@@ -76,35 +93,50 @@ ctest_group() {
     # No tests in a group that ctest listed, or no report at all: ctest itself went wrong.
     echo "test: $name: ctest ran no test (log: $log):" >&2
     cat "$log" >&2
-    record "$name" 0 1
+    record "$part" "$name" 0 1 0 "$(seconds_since "$start")"
     return
   fi
   failures=$(junit_count failures "$junit")
   skipped=$(($(junit_count skipped "$junit") + $(junit_count disabled "$junit")))
   if [ "$failures" -gt 0 ]; then
     echo "test: $name: $failures of $tests failed (log: $log):" >&2
-    # Only the failing tests' lines, their output and ctest's list of them.
-    grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' "$log" | cat -s >&2
+    show_failures "$log"
   fi
-  record "$name" $((tests - failures - skipped)) "$failures" "$skipped"
+  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(seconds_since "$start")"
 }
 
-# Every label of a tree's tests is a group; tests without a label make one more.
+# Every label of a tree's tests is a group, tests without a label one more; all of them run in one ctest run, and
+# each group's counts and wall time are taken from its report: label_groups PART TREE [ctest options...]
 label_groups() {
-  local tree=$1 label
-  for label in $(ctest --test-dir "$tree" --print-labels | sed -n 's/^  \([^ ].*\)$/\1/p'); do
-    ctest_group "$label" "$tree" -L "^$label\$"
-  done
-  if ctest --test-dir "$tree" -N -LE . | grep -q '^Total Tests: [1-9]'; then
-    ctest_group "tests without a label" "$tree" -LE .
+  local part=$1 tree=$2
+  shift 2
+  local log="$logs/$part.log" junit="$logs/$part.xml" listing="$logs/$part.json" failures
+  echo "test: the labels of ${tree#"$root/"} at once${*:+ ($*)}"
+  rm -f "$junit"
+  ctest --test-dir "$tree" --show-only=json-v1 >"$listing" 2>"$log.listing" || true
+  # Each line of ctest's output after the time it came, for the groups' wall times.
+  ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "$@" 2>&1 |
+    while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"; done >"$log" || true
+  if ! python3 "$root/scripts/test_groups.py" "$listing" "$junit" "$log" >"$logs/$part.tsv" 2>>"$log.listing"; then
+    echo "test: ctest ran no test in ${tree#"$root/"} (log: $log):" >&2
+    cat "$log.listing" "$log" >&2
+    record "$part" "the tests of ${tree#"$root/"}" 0 1
+    return
+  fi
+  cat "$logs/$part.tsv" >>"$logs/records/$part"
+  failures=$(junit_count failures "$junit")
+  if [ "$failures" -gt 0 ]; then
+    echo "test: $failures of the tests of ${tree#"$root/"} failed (log: $log):" >&2
+    sed 's/^[0-9.]* //' "$log" >"$log.plain"
+    show_failures "$log.plain"
   fi
 }
 
 # Runs each GoogleTest executable of a label's tests as one process, its tests in a shuffled order, twice: a fault
 # that one test leaves behind for another hides from ctest, which gives every test a fresh process.
-# shuffled_whole NAME TREE LABEL
+# shuffled_whole PART NAME TREE LABEL
 shuffled_whole() {
-  local name=$1 tree=$2 label=$3 passed=0 failed=0 directory executable log seed
+  local part=$1 name=$2 tree=$3 label=$4 passed=0 failed=0 directory executable log seed start=$EPOCHREALTIME
   echo "test: $name"
   if ! ctest --test-dir "$tree" -L "$label" --show-only=json-v1 >"$logs/listing.json" ||
     ! cmake -DLISTING="$logs/listing.json" -DOUT="$logs/executables.txt" -P "$root/scripts/ctest_executables.cmake"; then
@@ -125,48 +157,93 @@ shuffled_whole() {
     fi
   done <"$logs/executables.txt"
   [ $((passed + failed)) -gt 0 ] || failed=1
-  record "$name" "$passed" "$failed"
+  record "$part" "$name" "$passed" "$failed" 0 "$(seconds_since "$start")"
 }
 
 if [ -n "${SIM_CRC32_FRESH_RUN_STATUS:-}" ]; then
   if [ "$SIM_CRC32_FRESH_RUN_STATUS" -eq 0 ]; then
-    record "the run on a fresh clone, only its own packages" 1 0
+    record 0-fresh "the run on a fresh clone, only its own packages" 1 0
   else
-    record "the run on a fresh clone, only its own packages" 0 1
+    record 0-fresh "the run on a fresh clone, only its own packages" 0 1
   fi
 fi
+
+# The sanitizer tree: only the executables of the groups that run there, and no bitstream (the sanitize preset);
+# its groups run as soon as it is built, beside the Linux tree's.
+sanitized() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
+    --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
+  ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" -L '^unit$'
+  shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
+  # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
+  ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" -L '^serial$' -R 'Trace'
+  : >"$logs/sanitize.done"
+}
 
 release="$root/build/release"
 windows="$root/build/windows"
-if $linux_only; then
-  windows_exe=""
-else
-  windows_exe="$windows/sim_crc32.exe"
-  build "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" -DSIM_CRC32_WERROR=ON || windows_exe=""
-fi
-if build "the Linux tree" " (the first build takes a few minutes)" \
-  "$root/scripts/build.sh" "$release" -DSIM_CRC32_WERROR=ON -DSIM_CRC32_TESTS=ON -DSIM_CRC32_BENCHMARKS=ON \
-  -DSIM_CRC32_WINDOWS_EXE="$windows_exe"; then
-  label_groups "$release"
-fi
-
+sanitize="$root/build/sanitize"
+windows_exe=""
 if ! $linux_only; then
-  sanitize="$root/build/sanitize"
-  flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  if build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_CRC32_WERROR=ON -DSIM_CRC32_BENCHMARKS=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"; then
-    ctest_group "unit under ASan+UBSan, one process a test" "$sanitize" -L '^unit$'
-    shuffled_whole "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
-    # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
-    ctest_group "traced board under ASan+UBSan" "$sanitize" -L '^serial$' -R 'Trace'
-  fi
+  windows_exe="$windows/sim_crc32.exe"
+  build 1-windows "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" --preset=windows &
+  windows_build=$!
+  # The sanitizer tree's output goes to its own log, so that the lines of two runs do not mix.
+  sanitized >"$logs/sanitize.log" 2>&1 &
+  sanitizer_groups=$!
+fi
+linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
+# The Windows tests take turns for minutes: their executables are built first, and they run while the rest of the
+# tree builds and its tests run. They bring the Windows tree up to date themselves, after its own build is over;
+# without a Windows program built, they are left out.
+if [ -n "$windows_exe" ] &&
+  build 2-linux "the Windows tests' executables" "" "${linux_tree[@]}" --target tests_windows &&
+  wait "$windows_build"; then
+  label_groups 2-linux-windows "$release" -L '^windows$' &
+  windows_tests=$!
+fi
+if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
+  # The fuzzer runs for a fixed time, after its fixture: in the run of the rest, ctest would start it only once
+  # every test without a fixture had started, so it runs beside them in a ctest run of its own.
+  label_groups 2-linux-fuzz "$release" -L '^fuzz$' &
+  fuzz_tests=$!
+  label_groups 2-linux-rest "$release" -LE '^(windows|fuzz)$'
+fi
+for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}"; do
+  [ -z "$job" ] || wait "$job" || true
+done
+if [ -n "${sanitizer_groups:-}" ]; then
+  wait "$sanitizer_groups" || true
+  cat "$logs/sanitize.log"
+  # A part that ended before its last group (a command of its own failing) has not counted all it ran.
+  [ -e "$logs/sanitize.done" ] || record 4-sanitize "the sanitizer groups ended early (log: sanitize.log)" 0 1
 fi
 
 echo
 echo "test summary (logs in ${logs#"$root/"}):"
-printf '%s\n' "${summary[@]}"
+[ -s "$logs/records/builds" ] && sed 's/^/  built /' "$logs/records/builds"
+total_passed=0
+total_failed=0
+total_skipped=0
+while IFS=$'\t' read -r name passed failed skipped seconds; do
+  counts=$(printf '%4d passed, %d failed' "$passed" "$failed")
+  [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
+  time=""
+  [ -n "$seconds" ] && time=$(shown_time "$seconds")
+  printf '  %-50s %-33s %s\n' "$name" "$counts" "$time" | sed 's/ *$//'
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  total_skipped=$((total_skipped + skipped))
+done < <(
+  cd "$logs/records"
+  # The label groups of the Linux tree's runs in one list by name, those without a label last.
+  cat 0-* 1-* 2>/dev/null || true
+  cat 2-* 2>/dev/null | awk -F'\t' '$1 != "tests without a label"' | sort -t$'\t' -k1,1
+  cat 2-* 2>/dev/null | awk -F'\t' '$1 == "tests without a label"'
+  cat 3-* 4-* 2>/dev/null || true
+)
+echo "wall time: $(shown_time "$(seconds_since "$began")")"
 skipped=""
 [ "$total_skipped" -gt 0 ] && skipped=", $total_skipped skipped"
 echo "total: $total_passed passed, $total_failed failed$skipped"

@@ -244,8 +244,11 @@ TEST(ReceiverBounds, EndlessSubnegotiationIsSkippedAndWhatFollowsIsRead) {
 
 TEST(ReceiverBounds, NegotiationFloodEndsInAFailureInsteadOfGrowth) {
     Rfc2217Receiver receiver;
+    // Appended in place: building 300,000 bytes by copies would cost seconds under the sanitizers.
+    const Bytes will_terminal_type = {0xFF, 0xFB, 24};
     Bytes flood;
-    for (int i = 0; i < 100000; ++i) flood = flood + Bytes{0xFF, 0xFB, 24};
+    flood.reserve(will_terminal_type.size() * 100000);
+    for (int i = 0; i < 100000; ++i) flood.insert(flood.end(), will_terminal_type.begin(), will_terminal_type.end());
     receiver.receive(flood.data(), flood.size());
     EXPECT_EQ(receiver.failure(), "the server floods the option negotiation");
     EXPECT_LE(receiver.outgoing_size(), Rfc2217Receiver::outgoing_capacity);

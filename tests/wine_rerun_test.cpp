@@ -16,10 +16,14 @@
 namespace {
 
 // Wine takes SIGINT for the console's Ctrl-C and SIGTERM for an end; SIGHUP and SIGUSR1 are its own business.
+// The cases take turns on the one COM1, some 14 s each, so Ctrl-C is tried at every phase of the first
+// computation and SIGTERM in the middle of the second's data; the full table runs on Linux and through ser2net.
 std::vector<SignalPhase> cases_under_wine() {
     std::vector<SignalPhase> cases;
     for (const SignalPhase& c : signal_phase_cases()) {
-        if (c.signal == SIGINT || c.signal == SIGTERM) cases.push_back(c);
+        const bool ctrl_c = c.signal == SIGINT && c.computation == 1;
+        const bool end = c.signal == SIGTERM && c.computation == 2 && c.phase == Phase::data_middle;
+        if (ctrl_c || end) cases.push_back(c);
     }
     return cases;
 }

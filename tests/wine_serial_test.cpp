@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,52 +49,7 @@ class RawLine {
     int held_slave_ = -1;  // so that the device stays as set up here between the runs that open it
 };
 
-namespace fs = std::filesystem;
-
-// The entries dosdevices/com* of a prefix that lead where they must not: COM1 anywhere but the prefix's link
-// com1_device, any other port to anything outside the prefix or to a device. Wine would put the machine's serial
-// devices there (/dev/ttyS0 is often the system console), and a Windows program could open them.
-std::vector<std::string> com_ports_astray(const std::string& prefix) {
-    const fs::path root = fs::path(prefix).lexically_normal();
-    const fs::path dosdevices = root / "dosdevices";
-    std::vector<std::string> astray;
-    for (const auto& entry : fs::directory_iterator(dosdevices)) {
-        const std::string name = entry.path().filename().string();
-        if (!std::regex_match(name, std::regex("com[0-9]+", std::regex::icase))) continue;
-        if (entry.is_symlink()) {
-            const fs::path target = (dosdevices / fs::read_symlink(entry.path())).lexically_normal();
-            const bool right = name == "com1" ? target == root / "com1_device"
-                                              : fs::weakly_canonical(target).string().rfind(root.string() + "/", 0) == 0;
-            if (!right) astray.push_back(name + " -> " + target.string());
-        } else if (entry.is_character_file() || entry.is_block_file()) {
-            astray.push_back(name + " is a device");
-        }
-    }
-    return astray;
-}
-
-bool com1_follows_its_link(const std::string& prefix) {
-    std::error_code missing;
-    return fs::read_symlink(fs::path(prefix) / "dosdevices/com1", missing) == fs::path(prefix) / "com1_device";
-}
-
-// A prefix as a user makes it: COM1 follows com1_device and no port leads to a device of the machine, when the
-// script returns and after Wine has started again, when it links its COM ports anew.
-TEST(WinePrefix, MakesCom1ItsOnlyPortRightAwayAndAfterWineStartsAgain) {
-    const ScratchDir dir;
-    const std::string prefix = dir.file("wine");
-    const RunResult made = make_wine_prefix(prefix);
-    ASSERT_EQ(made.status, 0) << made.output;
-    EXPECT_TRUE(com1_follows_its_link(prefix));
-    EXPECT_EQ(com_ports_astray(prefix), std::vector<std::string>{});
-
-    EXPECT_EQ(run_under_wine_in(prefix, "cmd /c exit 0").status, 0);
-    end_wine_session(prefix);
-    EXPECT_TRUE(com1_follows_its_link(prefix));
-    EXPECT_EQ(com_ports_astray(prefix), std::vector<std::string>{});
-}
-
-// The same for the prefix these tests share, as its programs leave it.
+// The prefix these tests share, as its programs leave it (tests/wine_prefix_test.cpp makes it).
 TEST(WinePrefix, TheTestPrefixHasNoPortAtADeviceOfTheMachine) {
     EXPECT_EQ(run_under_wine("cmd /c exit 0").status, 0);
     EXPECT_TRUE(com1_follows_its_link(test_wine_prefix()));

@@ -3,11 +3,21 @@
 # them, planted in a whole copy of the project, must make the bitstream tests fail too: the copy builds both boards'
 # bitstreams, reads them back and runs the gateware bench's cases on them (tests/bitstream_test.cpp).
 # Usage: mutate.sh [TABLE]   Exit status: 0 when every fault is caught, 1 otherwise. Runs up to nproc proofs at once.
-# Environment: CMAKE (default cmake) builds the copy; BITSTREAM_FAULT names the fault planted there by its
-# description in the table (default: the one below; empty: no bitstream step).
+#        mutate.sh --plant-bitstream-fault DIR   copies the design into DIR with the bitstream's fault planted, for a
+#        build that makes the faulty bitstreams itself (gateware/CMakeLists.txt)
+# Environment: CMAKE (default cmake) builds the copy; BITSTREAM_CASES names the bitstream tests built already
+# against the faulty bitstreams (then no copy is built here); BITSTREAM_FAULT names the fault planted there by its
+# description in the table (default: the one below; empty: no bitstream step); CLEAN_PROOFS=proven says that each
+# proof was shown to hold on the unchanged design already (the gateware_proof_* tests, which ctest runs first), so
+# they are not run again here.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+plant_only=
+if [ "${1:-}" = --plant-bitstream-fault ]; then
+  plant_only=${2:?usage: mutate.sh --plant-bitstream-fault DIR}
+  set --
+fi
 table=${1:-$here/mutants.tsv}
 jobs=$(nproc)
 scratch=$(mktemp -d)
@@ -26,9 +36,11 @@ bitstream_fault=${BITSTREAM_FAULT-a header taken before the first break since co
 runs=()  # "PROOF TREE" for each proof to run; the mutants' trees end in mutant-N
 
 # A proof that fails on the design as it is would "catch" every fault planted for it.
-for proof in $(grep -v '^#' "$table" | cut -f1 | sort -u); do
-  runs+=("$proof $(fresh_tree "clean-$proof")")
-done
+if [ "${CLEAN_PROOFS:-}" != proven ] && [ -z "$plant_only" ]; then
+  for proof in $(grep -v '^#' "$table" | cut -f1 | sort -u); do
+    runs+=("$proof $(fresh_tree "clean-$proof")")
+  done
+fi
 
 # Replaces TEXT (\n stands for a line break) by REPLACEMENT in TREE/FILE; it must occur there exactly once.
 # plant TREE FILE TEXT REPLACEMENT WHAT
@@ -54,13 +66,23 @@ while IFS=$'\t' read -r proof file text replacement what; do
   [[ -z $proof || $proof == \#* ]] && continue
   n=$((n + 1))
   what_of[$n]=$what
-  tree=$(fresh_tree "mutant-$n")
-  plant "$tree" "$file" "$text" "$replacement" "fault $n ($what)" || { failed=1; continue; }
-  runs+=("$proof $tree")
   if [[ $what == "$bitstream_fault" ]]; then
     bitstream_plant=("$file" "$text" "$replacement")
   fi
+  [ -n "$plant_only" ] && continue
+  tree=$(fresh_tree "mutant-$n")
+  plant "$tree" "$file" "$text" "$replacement" "fault $n ($what)" || { failed=1; continue; }
+  runs+=("$proof $tree")
 done <"$table"
+
+if [ -n "$plant_only" ]; then
+  [ ${#bitstream_plant[@]} -gt 0 ] || { echo "no fault \"$bitstream_fault\" in $table to plant" >&2; exit 1; }
+  rm -rf "$plant_only"
+  mkdir -p "$plant_only"
+  cp -r "$root/gateware" "$root/rtl" "$plant_only/"
+  plant "$plant_only" "${bitstream_plant[@]}" "the bitstream's fault" >&2 || exit 1
+  exit 0
+fi
 
 # The bitstream step runs beside the proofs: a whole copy of the project with the fault planted, its bitstream
 # tests built and run at 104 clocks per bit, as the boards are flashed. Its status: 0 the tests failed (caught),
@@ -68,6 +90,11 @@ done <"$table"
 bitstream_step() {
   local tree=$scratch/bitstream
   mkdir -p "$tree"
+  if [ -n "${BITSTREAM_CASES:-}" ]; then
+    "$BITSTREAM_CASES" --gtest_brief=1 --gtest_filter='*_at_104' >"$tree/cases.log" 2>&1 && return 1
+    grep -q '^\[  FAILED  \] .*_at_104' "$tree/cases.log" || return 2
+    return 0
+  fi
   tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./rand10mb.bin -cf - . | tar -C "$tree" -xf -
   plant "$tree" "${bitstream_plant[@]}" "the bitstream's fault" || return 2
   "$cmake" -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DSIM_CRC32_BENCHMARKS=OFF >"$tree/log" 2>&1 &&

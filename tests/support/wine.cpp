@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The Windows program looks for its data file at c:\rand10mb.bin, which is here in the Wine prefix.
 std::string windows_data_file() { return std::string(SIM_CRC32_WINE_PREFIX) + "/drive_c/rand10mb.bin"; }
@@ -59,6 +62,30 @@ RunResult make_wine_prefix(const std::string& prefix) {
 
 void end_wine_session(const std::string& prefix) {
     run_in(".", "env WINEPREFIX='" + prefix + "' wineserver -k 2>/dev/null; env WINEPREFIX='" + prefix + "' wineserver -w");
+}
+
+std::vector<std::string> com_ports_astray(const std::string& prefix) {
+    const fs::path root = fs::path(prefix).lexically_normal();
+    const fs::path dosdevices = root / "dosdevices";
+    std::vector<std::string> astray;
+    for (const auto& entry : fs::directory_iterator(dosdevices)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, std::regex("com[0-9]+", std::regex::icase))) continue;
+        if (entry.is_symlink()) {
+            const fs::path target = (dosdevices / fs::read_symlink(entry.path())).lexically_normal();
+            const bool right = name == "com1" ? target == root / "com1_device"
+                                              : fs::weakly_canonical(target).string().rfind(root.string() + "/", 0) == 0;
+            if (!right) astray.push_back(name + " -> " + target.string());
+        } else if (entry.is_character_file() || entry.is_block_file()) {
+            astray.push_back(name + " is a device");
+        }
+    }
+    return astray;
+}
+
+bool com1_follows_its_link(const std::string& prefix) {
+    std::error_code missing;
+    return fs::read_symlink(fs::path(prefix) / "dosdevices/com1", missing) == fs::path(prefix) / "com1_device";
 }
 
 RunResult run_windows_build(const std::string& arguments) {

@@ -34,11 +34,17 @@ std::string windows_build_command();
 RunResult run_under_wine(const std::string& command);
 RunResult run_under_wine_in(const std::string& prefix, const std::string& command);
 
-// The prefix that the tests run in; making another as a user does (scripts/wine_prefix.sh), and ending its session
+// The prefix that the tests run in; making a prefix as a user does (scripts/wine_prefix.sh), and ending its session
 // of Wine before it goes.
 std::string test_wine_prefix();
 RunResult make_wine_prefix(const std::string& prefix);
 void end_wine_session(const std::string& prefix);
+
+// The entries dosdevices/com* of a prefix that lead where they must not: COM1 anywhere but the prefix's link
+// com1_device, any other port to anything outside the prefix or to a device. Wine would put the machine's serial
+// devices there (/dev/ttyS0 is often the system console), and a Windows program could open them.
+std::vector<std::string> com_ports_astray(const std::string& prefix);
+bool com1_follows_its_link(const std::string& prefix);
 
 // A Windows console program's standard output is in text mode: every line ends in CR LF there.
 std::string with_crlf(const std::string& text);

@@ -7,7 +7,7 @@
 
 #include "crc_parameters.h"
 #include "runtime_hooks.h"
-#include "verdict.h"
+#include "report/verdict.h"
 #include "verilated.h"
 
 namespace {

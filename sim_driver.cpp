@@ -6,7 +6,7 @@
 #include "data_file.h"
 #include "engine_protocol.h"
 #include "interruption.h"
-#include "sim_crc32.h"
+#include "sim_driver.h"
 
 Vcrc32_sync8* top = nullptr;
 uint32_t main_time = 0;

@@ -5,7 +5,7 @@
 
 #include "crc_parameters.h"
 #include "support/named_case.h"
-#include "verdict.h"
+#include "report/verdict.h"
 
 namespace {
 

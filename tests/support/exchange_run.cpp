@@ -10,7 +10,7 @@
 #include "crc_parameters.h"
 #include "elapsed.h"
 #include "expected_output.h"
-#include "failure_report.h"
+#include "report/failure_report.h"
 #include "fpga_crc32.h"
 #include "test_data.h"
 

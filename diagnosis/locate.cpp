@@ -12,6 +12,7 @@
 #include "diagnosis/locate_fpga.h"
 #include "diagnosis/locate_model.h"
 #include "diagnosis/model_trace.h"
+#include "report/display.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ const Computation computations[] = {{Crc::crc32, "CRC32", crc32_init, crc32_poly
 
 void say(const std::string& line) { fprintf(stderr, "sim_crc32: %s\n", line.c_str()); }
 
-std::string register_shown(uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // "7097518A, the reference 36B76A4E"; a CRC-16 whose shown upper half agrees differs in its hidden lower half,
 // and the whole register is named then, as the verdict names it.
 std::string values_shown(Crc crc, uint32_t value, uint32_t reference) {
@@ -46,13 +41,13 @@ std::string parting_line(const char* stage, const char* answered, const Computat
     char byte[8];
     snprintf(byte, sizeof byte, "%02X", p.last_byte & 0xFF);
     return std::string("the ") + stage + " stage's " + c.name + " first differs from the reference's after " +
-           grouped_count(p.bytes) + (p.bytes == 1 ? " byte" : " bytes") + " (byte " + grouped_count(p.bytes - 1) +
+           grouped(p.bytes) + (p.bytes == 1 ? " byte" : " bytes") + " (byte " + grouped(p.bytes - 1) +
            " is " + byte + "): the " + answered + " " + values_shown(c.crc, p.value, p.reference);
 }
 
 std::string so_far(const FpgaSearch& search) {
-    return "so far they agree after " + grouped_count(search.range.agreed) + " bytes and differ after " +
-           grouped_count(search.range.differ);
+    return "so far they agree after " + grouped(search.range.agreed) + " bytes and differ after " +
+           grouped(search.range.differ);
 }
 
 // The model's evaluations of count bytes around the last byte of parting.
@@ -88,7 +83,7 @@ bool locate_fpga(const std::vector<uint8_t>& data, const char* path, const Compu
             break;
         case FpgaSearch::End::unsteady:
             say(which + " cannot be located: the board answered " + crc_shown(c.crc, answer) + ", then " +
-                crc_shown(c.crc, search.repeated) + ", for the same " + grouped_count(crc_byte_limit) +
+                crc_shown(c.crc, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
             break;
         case FpgaSearch::End::failed:

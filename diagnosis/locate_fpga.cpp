@@ -8,12 +8,6 @@
 #include "interruption.h"
 #include "report/status_line.h"
 
-std::string grouped_count(int value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-    return digits;
-}
-
 FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
                                uint32_t poly, uint32_t answer, const std::string& what) {
     StatusLine status;

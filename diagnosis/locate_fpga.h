@@ -14,7 +14,4 @@
 FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
                                uint32_t poly, uint32_t answer, const std::string& what);
 
-// 51200 as "51,200".
-std::string grouped_count(int value);
-
 #endif  // DIAGNOSIS_LOCATE_FPGA_H_

@@ -20,7 +20,7 @@ double seconds_since(clock_type::time_point then) {
 }  // namespace
 
 Progress::Progress(std::string what, int total, bool shown)
-    : what_(std::move(what)), total_(total), shown_(shown && console_stderr_is_terminal()), start_(clock_type::now()),
+    : what_(std::move(what)), total_(total), line_(shown), shown_(line_.shown()), start_(clock_type::now()),
       step_start_(start_) {
     if (!shown_) return;
     draw_now();
@@ -40,10 +40,8 @@ Progress::~Progress() {
     }
     wake_.notify_all();
     if (redrawing_) redrawer_.join();
-    // Takes the line away, so that the next line of output starts on a clean line; no wider than the terminal
-    // now is, so that a terminal made narrower is not wrapped by the blanks.
-    const size_t width = std::min(drawn_width_, progress_room(console_stderr_columns()));
-    if (width > 0) fprintf(stderr, "\r%*s\r", static_cast<int>(width), "");
+    // Takes the line away, so that the next line of output starts on a clean line.
+    line_.clear();
 }
 
 void Progress::sending_data() { enter(Step::data); }
@@ -92,11 +90,5 @@ std::string Progress::text_locked(int columns) const {
 
 void Progress::draw_locked() {
     const int columns = console_stderr_columns();
-    const std::string line = text_locked(columns);
-    // Spaces over whatever a longer line before it left behind, as far as the terminal's width allows.
-    const size_t covered = std::min(drawn_width_, progress_room(columns));
-    const size_t pad = covered > line.size() ? covered - line.size() : 0;
-    fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
-    fflush(stderr);
-    drawn_width_ = line.size();
+    line_.show(text_locked(columns), columns);
 }

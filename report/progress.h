@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "report/progress_text.h"
+#include "report/status_line.h"
 
 // Shown only where standard error is a terminal; elsewhere it prints nothing at all. The line is drawn as
 // each step of the exchange begins and then every 100 ms while it lasts, so that it moves even while a break
@@ -50,17 +51,17 @@ class Progress {
 
     const std::string what_;
     const int total_;
+    StatusLine line_;  // drawn under mutex_
     const bool shown_;
     const std::chrono::steady_clock::time_point start_;
     std::atomic<int> done_{0};
-    std::mutex mutex_;  // over everything below, and over the line itself
+    std::mutex mutex_;  // over everything below, and over the line
     std::condition_variable wake_;
     bool stopping_ = false;
     Step step_ = Step::opening_break;
     std::chrono::steady_clock::time_point step_start_;
     std::chrono::milliseconds wait_limit_{0};
     double waited_for_result_ = 0;  // seconds from the closing break to the result
-    size_t drawn_width_ = 0;
     std::thread redrawer_;
     bool redrawing_ = false;  // whether redrawer_ runs
 };

@@ -5,14 +5,9 @@
 #include <limits>
 #include <vector>
 
-namespace {
+#include "report/display.h"
 
-// 51200 as "51,200".
-std::string grouped(int value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-    return digits;
-}
+namespace {
 
 std::string formatted(const char* format, double value) {
     char text[32];

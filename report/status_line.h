@@ -5,15 +5,19 @@
 #include <cstddef>
 #include <string>
 
-// Shown only where standard error is a terminal; elsewhere it prints nothing at all. Cut to the terminal's width.
+// Shown only where standard error is a terminal and the line is wanted; elsewhere it prints nothing at all. Cut to
+// the terminal's width.
 class StatusLine {
   public:
-    StatusLine();
+    explicit StatusLine(bool wanted = true);
     ~StatusLine() { clear(); }
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
     void show(const std::string& text);
+    // The same, for a text made to fit columns, the terminal's width when it was made.
+    void show(const std::string& text, int columns);
+    bool shown() const { return shown_; }
     // Takes the line away, so that the next line of output starts on a clean line.
     void clear();
 

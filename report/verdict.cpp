@@ -18,20 +18,14 @@ const char* stage_name(Stage stage) {
 
 const char* crc_name(Crc crc) { return crc == Crc::crc32 ? "CRC32" : "CRC16"; }
 
-std::string register_value(uint32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
 // "the FPGA stage's CRC32 12345678 differs from the reference's 022CE588". A CRC-16 whose shown upper half
 // agrees differs in the lower half, which a sound engine leaves 0 and no report shows: the whole register is
 // named then, so that the words never say that a value differs from itself.
 std::string difference(Stage stage, Crc crc, uint32_t value, uint32_t reference) {
     const std::string named = std::string("the ") + stage_name(stage) + " stage's " + crc_name(crc);
     if (crc_shown(crc, value) == crc_shown(crc, reference)) {
-        return named + " register " + register_value(value) + " differs from the reference's " +
-               register_value(reference);
+        return named + " register " + register_shown(value) + " differs from the reference's " +
+               register_shown(reference);
     }
     return named + " " + crc_shown(crc, value) + " differs from the reference's " + crc_shown(crc, reference);
 }
@@ -43,16 +37,6 @@ void append(std::string& text, const std::string& part) {
 }
 
 }  // namespace
-
-std::string crc_shown(Crc crc, uint32_t value) {
-    char text[16];
-    if (crc == Crc::crc32) {
-        snprintf(text, sizeof text, "%08X", value);
-    } else {
-        snprintf(text, sizeof text, "%04X", value >> 16);
-    }
-    return text;
-}
 
 void Verdict::result(Stage stage, Crc crc, uint32_t value) {
     Outcome& outcome = at(stage, crc);

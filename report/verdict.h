@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "report/display.h"
+
 // Exit statuses a script can check.
 constexpr int status_agreement = 0;       // every stage gave its results and those that must agree do
 constexpr int status_no_result = 1;       // a computation of the reference or FPGA stage gave no result
@@ -16,11 +18,6 @@ constexpr int status_not_started = 4;
 constexpr int status_no_data_file = 255;  // the model stage could not open the data file (-1)
 
 enum class Stage { model, reference, fpga };
-enum class Crc { crc32, crc16 };
-
-// A value as every report prints it: the CRC-32 as 8 hex digits, the CRC-16 as the 4 of the register's upper
-// half, where it lives.
-std::string crc_shown(Crc crc, uint32_t value);
 
 class Verdict {
   public:

@@ -40,4 +40,28 @@ void crc32_byte_out(int byte);
 CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
 constexpr int model_interruption_bytes = 256;
 
+// How one pass of the model stage reaches the model: crc_file_calc's plain pass, or one that records what it does.
+// The loop over the data file, its ends and the line it prints are model_pass_calc's, the same for every pass.
+class ModelPass {
+  public:
+    virtual ~ModelPass() = default;
+    // Takes the parameter set on one idle edge, as engine_load does.
+    virtual void load(uint32_t init, uint32_t poly) = 0;
+    // Feeds the next count bytes of stream, the data file's bytes from on, or those up to its end or a failed
+    // read: how many it fed.
+    virtual int feed(FILE* stream, int from, int count) = 0;
+    // Hands on whatever the pass holds back, once every byte went in.
+    virtual void finish() {}
+    // Whether the pass can give no result, for a reason of its own beside an interruption or a failed read: then
+    // *why says so. Asked where an interruption is looked at, and once more after finish().
+    virtual bool failed(CrcOutcome* why) {
+        (void)why;
+        return false;
+    }
+};
+
+// crc_file_calc with pass as the way to the model, which ends alike: an interruption looked at before every
+// model_interruption_bytes bytes, a failed read, or the pass's own failure.
+CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, ModelPass& pass);
+
 #endif  // SIM_DRIVER_H_

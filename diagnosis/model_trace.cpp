@@ -6,7 +6,6 @@
 
 #include "data_file.h"
 #include "engine_protocol.h"
-#include "interruption.h"
 #include "sim_driver.h"
 #include "trace_output.h"
 #include "verilated_vcd_c.h"
@@ -95,33 +94,48 @@ bool ModelTrace::close() {
     return !failed();
 }
 
+namespace {
+
+// The model stage's pass with the load and the first traced_bytes bytes recorded; a failed write ends it.
+class TracedPass final : public ModelPass {
+  public:
+    TracedPass(ModelTrace& trace, VerilatedVcdC& vcd, int traced_bytes)
+        : trace_(trace), vcd_(vcd), traced_(*top, vcd), traced_bytes_(traced_bytes) {}
+
+    void load(uint32_t init, uint32_t poly) override { engine_load(traced_, init, poly, main_time); }
+    int feed(FILE* stream, int from, int count) override {
+        for (int n = from; n < from + count; ++n) {
+            const int c = fgetc(stream);
+            if (c < 0) return n - from;
+            if (n < traced_bytes_) {
+                engine_byte_out(traced_, c, main_time);
+            } else {
+                crc32_byte_out(c);
+            }
+        }
+        return count;
+    }
+    // What is left of the trace goes to its file before the last look at a failed write.
+    void finish() override { vcd_.flush(); }
+    bool failed(CrcOutcome* why) override {
+        if (!trace_.failed()) return false;
+        *why = CrcOutcome::failure("Can't write the trace", trace_.failure());
+        return true;
+    }
+
+  private:
+    ModelTrace& trace_;
+    VerilatedVcdC& vcd_;
+    TracedEngine traced_;
+    const int traced_bytes_;
+};
+
+}  // namespace
+
 CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result,
                                      int traced_bytes) {
-    TracedEngine traced(*top, *vcd_);
-    engine_load(traced, init, poly, main_time);
-    int fed = 0;
-    for (; fed < crc_byte_limit; ++fed) {
-        if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
-        if (failed()) return CrcOutcome::failure("Can't write the trace", failure());
-        const int c = fgetc(stream);
-        if (c < 0) {
-            std::string cause;
-            if (data_file_read_failed(stream, data_file_path(), &cause)) {
-                return CrcOutcome::failure("Can't open in file", cause);
-            }
-            break;
-        }
-        if (fed < traced_bytes) {
-            engine_byte_out(traced, c, main_time);
-        } else {
-            crc32_byte_out(c);
-        }
-    }
-    vcd_->flush();
-    if (failed()) return CrcOutcome::failure("Can't write the trace", failure());
-    *result = top->crc;
-    puts("Finish Verilated VerilogHDL CRC calcrate");
-    return CrcOutcome::result(fed);
+    TracedPass pass(*this, *vcd_, traced_bytes);
+    return model_pass_calc(stream, init, poly, result, pass);
 }
 
 void ModelTrace::trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count) {

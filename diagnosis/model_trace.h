@@ -34,8 +34,9 @@ class ModelTrace {
     bool close();
 
     // crc_file_calc, with every evaluation of its load and of its first traced_bytes bytes recorded, at the
-    // time main_time gives it; the rest goes as in crc_file_calc, which prints the same line and fails alike (a
-    // read error, an interruption). It also gives no result once the trace failed (failed()), and prints nothing.
+    // time main_time gives it; the rest goes through crc_file_calc's own loop (model_pass_calc), which prints the
+    // same line and fails alike (a read error, an interruption). It also gives no result once the trace failed
+    // (failed()), seen where the loop looks at the interruption and at the end, and then prints nothing.
     CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes);
 
     // The model fed the first from + count bytes of the data file at path (as the model stage reads it) with

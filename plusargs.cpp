@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "crc_parameters.h"
-#include "runtime_hooks.h"
 #include "report/verdict.h"
+#include "runtime_hooks.h"
 #include "verilated.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "diagnosis/locate.h"
+#include "report/verdict.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
-#include "report/verdict.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "crc_parameters.h"
-#include "support/named_case.h"
 #include "report/verdict.h"
+#include "support/named_case.h"
 
 namespace {
 

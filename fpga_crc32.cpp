@@ -11,7 +11,7 @@
 #include "crc_parameters.h"
 #include "data_bytes.h"
 #include "interruption.h"
-#include "progress.h"
+#include "report/progress.h"
 #include "wire_format.h"
 
 const char* const fpga_port_name = "COM1";

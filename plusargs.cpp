@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "crc_parameters.h"
+#include "report/verdict.h"
 #include "runtime_hooks.h"
-#include "verdict.h"
 #include "verilated.h"
 
 namespace {

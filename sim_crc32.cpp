@@ -9,16 +9,16 @@
 #include "cpp_crc32.h"
 #include "crc_outcome.h"
 #include "data_file.h"
-#include "failure_report.h"
+#include "diagnosis/locate.h"
+#include "diagnosis/model_trace.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
-#include "junit_report.h"
-#include "locate.h"
-#include "model_trace.h"
-#include "next_step.h"
 #include "plusargs.h"
-#include "sim_crc32.h"
-#include "verdict.h"
+#include "report/failure_report.h"
+#include "report/junit_report.h"
+#include "report/next_step.h"
+#include "report/verdict.h"
+#include "sim_driver.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "data_file.h"
 #include "engine_protocol.h"
 #include "interruption.h"
-#include "sim_crc32.h"
+#include "sim_driver.h"
 
 Vcrc32_sync8* top = nullptr;
 uint32_t main_time = 0;
@@ -22,15 +22,23 @@ inline void feed_byte(Vcrc32_sync8* __restrict model, int byte) {
     main_time = time;
 }
 
-// Feeds the next count bytes of stream, or those up to its end or a failed read: how many it fed.
-int feed_block(FILE* stream, int count) {
-    for (int left = count; left > 0; --left) {
-        const int c = fgetc(stream);
-        if (c < 0) return count - left;
-        feed_byte(top, c);
+// The model stage's own pass: top's evaluations and nothing more.
+class PlainPass final : public ModelPass {
+  public:
+    void load(uint32_t init, uint32_t poly) override {
+        uint32_t time = main_time;
+        engine_load(*top, init, poly, time);
+        main_time = time;
     }
-    return count;
-}
+    int feed(FILE* stream, int, int count) override {
+        for (int left = count; left > 0; --left) {
+            const int c = fgetc(stream);
+            if (c < 0) return count - left;
+            feed_byte(top, c);
+        }
+        return count;
+    }
+};
 
 }  // namespace
 
@@ -52,15 +60,20 @@ void reset_engine() {
 void crc32_byte_out(int byte) { feed_byte(top, byte); }
 
 CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result) {
-    uint32_t time = main_time;
-    engine_load(*top, init, poly, time);
-    main_time = time;
+    PlainPass pass;
+    return model_pass_calc(stream, init, poly, result, pass);
+}
+
+CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, ModelPass& pass) {
+    pass.load(init, poly);
     // A look at the interruption between two blocks leaves the path of every byte as it is.
     int fed = 0;
+    CrcOutcome failure;
     while (fed < crc_byte_limit) {
         if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
+        if (pass.failed(&failure)) return failure;
         const int block = std::min(model_interruption_bytes, crc_byte_limit - fed);
-        const int got = feed_block(stream, block);
+        const int got = pass.feed(stream, fed, block);
         fed += got;
         if (got < block) {
             // The read that came short is looked at before anything else can change errno.
@@ -71,6 +84,8 @@ CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* r
             break;
         }
     }
+    pass.finish();
+    if (pass.failed(&failure)) return failure;
     *result = top->crc;
     puts("Finish Verilated VerilogHDL CRC calcrate");
     return CrcOutcome::result(fed);

@@ -8,7 +8,7 @@
 #include "Vcrc32_sync8.h"
 #include "engine_protocol.h"
 #include "rtl_engine.h"
-#include "sim_crc32.h"
+#include "sim_driver.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sim_crc32.h"
+#include "sim_driver.h"
 
 namespace {
 

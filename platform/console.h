@@ -1,6 +1,6 @@
 // The program's standard streams as this system has them: kept valid, whether standard error is a terminal, its width.
-#ifndef CONSOLE_H_
-#define CONSOLE_H_
+#ifndef PLATFORM_CONSOLE_H_
+#define PLATFORM_CONSOLE_H_
 
 // Puts a stream that is open for nothing in place of each closed standard stream, before anything else
 // opens a file: a closed standard output stays closed to writes (so the program sees them fail) instead of
@@ -14,4 +14,4 @@ bool console_stderr_is_terminal();
 // terminal or does not say.
 int console_stderr_columns();
 
-#endif  // CONSOLE_H_
+#endif  // PLATFORM_CONSOLE_H_

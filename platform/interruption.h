@@ -1,6 +1,6 @@
 // A request from outside to stop the run (a signal, or the console closing), which every wait heeds.
-#ifndef INTERRUPTION_H_
-#define INTERRUPTION_H_
+#ifndef PLATFORM_INTERRUPTION_H_
+#define PLATFORM_INTERRUPTION_H_
 
 #include <chrono>
 #include <string>
@@ -31,4 +31,4 @@ unsigned interruption_stops();
 // Sleeps for duration, or less when the run is interrupted; false then.
 bool interruptible_pause(std::chrono::milliseconds duration);
 
-#endif  // INTERRUPTION_H_
+#endif  // PLATFORM_INTERRUPTION_H_

@@ -1,6 +1,6 @@
 // Waiting on a descriptor on POSIX systems until it is ready, a deadline passes or the run is interrupted.
-#ifndef POSIX_WAIT_H_
-#define POSIX_WAIT_H_
+#ifndef PLATFORM_POSIX_WAIT_H_
+#define PLATFORM_POSIX_WAIT_H_
 
 #include <chrono>
 
@@ -13,4 +13,4 @@ WaitEnd wait_for_descriptor(int fd, short events, std::chrono::steady_clock::tim
 // The descriptor that becomes readable once an interruption is requested, or -1 while none is watched.
 int interruption_descriptor();
 
-#endif  // POSIX_WAIT_H_
+#endif  // PLATFORM_POSIX_WAIT_H_

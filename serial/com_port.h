@@ -4,12 +4,11 @@
 
 #include <string>
 
+#include "com_timeout.h"
+
 // An open port, whatever reaches it; callers pass the handle on and never look into it.
 struct com_port;
 using com_handle = com_port*;
-
-// Longest wait of one com_read or com_write, in milliseconds; a line that stalls longer has failed.
-constexpr int com_timeout_ms = 2000;
 
 // Opens the port ("COM1", ...) at baud with 8 data bits, no parity, one stop bit, CTS/RTS handshake
 // and DTR on. Returns a null handle on failure, leaving nothing open, with the cause in *cause (naming the

@@ -1,6 +1,6 @@
 // Whether a terminal device is someone's terminal rather than a free serial line (POSIX systems).
-#ifndef TERMINAL_USERS_H_
-#define TERMINAL_USERS_H_
+#ifndef SERIAL_TERMINAL_USERS_H_
+#define SERIAL_TERMINAL_USERS_H_
 
 #include <string>
 
@@ -9,4 +9,4 @@
 // virtual console. Empty when it is none of these. Where /proc is missing, another process's cannot be seen.
 std::string terminal_in_use(int fd);
 
-#endif  // TERMINAL_USERS_H_
+#endif  // SERIAL_TERMINAL_USERS_H_

@@ -12,7 +12,7 @@
 
 #include "data_file.h"
 #include "interruption.h"
-#include "sim_crc32.h"
+#include "sim_driver.h"
 #include "support/crc_oracle.h"
 #include "support/scratch.h"
 #include "support/test_data.h"

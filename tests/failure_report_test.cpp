@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crc_outcome.h"
-#include "failure_report.h"
+#include "report/failure_report.h"
 #include "support/named_case.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "junit_report.h"
+#include "report/junit_report.h"
 #include "support/named_case.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "locate.h"
+#include "diagnosis/locate.h"
+#include "report/verdict.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
-#include "verdict.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "cpp_crc32.h"
 #include "crc_parameters.h"
-#include "locate_search.h"
+#include "diagnosis/locate_search.h"
 #include "support/named_case.h"
 #include "support/test_data.h"
 

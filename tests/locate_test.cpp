@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "planted_fault/engine_fault.h"
+#include "report/display.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
@@ -23,14 +25,14 @@ namespace {
 using std::chrono::milliseconds;
 using Bytes = std::vector<uint8_t>;
 
-std::string grouped(size_t value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-    return digits;
-}
+std::string shown32(uint32_t value) { return crc_shown(Crc::crc32, value); }
+std::string shown16(uint32_t value) { return crc_shown(Crc::crc16, value); }
 
-std::string shown32(uint32_t value) { return hex("%08X", value); }
-std::string shown16(uint32_t value) { return hex("%04X", value >> 16); }
+// The data as the model with the planted fault latches them.
+Bytes as_latched(Bytes bytes) {
+    for (uint8_t& b : bytes) b = engine_latched_byte(b);
+    return bytes;
+}
 
 Bytes first(const Bytes& bytes, size_t count) { return {bytes.begin(), bytes.begin() + static_cast<long>(count)}; }
 
@@ -176,7 +178,7 @@ TEST(LocateResultFault, AfterOneByteWithTheWholeRegisterOfTheCrc16) {
 TEST(LocateShortFile, TheModelPairThatDiffersByDesignIsNotSearched) {
     ScratchDir dir;
     Bytes data = random_bytes(1000, 25);
-    data[500] = 0xA7;  // the planted fault's byte: a search would find a parting here
+    data[500] = engine_faulty_byte;  // the planted fault's byte: a search would find a parting here
     dir.write("rand10mb.bin", data);
     BoardProcess board(dir.file("board"));
     const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, " +locate");
@@ -221,14 +223,10 @@ TEST(LocateModel, NamesTheFirstByteAfterWhichTheModelParts) {
     BoardProcess board(dir.file("board"));
     const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, " +locate");
 
-    const auto as_latched = [](Bytes bytes) {
-        for (uint8_t& b : bytes) b = b == 0xA7 ? 0xA6 : b;
-        return bytes;
-    };
     const Pair reference = oracle_pair(data);
     const Pair model = oracle_pair(as_latched(data));
     EXPECT_EQ(run.output, complete_run(model, reference, reference));
-    const size_t parting = static_cast<size_t>(std::find(data.begin(), data.end(), 0xA7) - data.begin()) + 1;
+    const size_t parting = static_cast<size_t>(std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin()) + 1;
     EXPECT_EQ(run.errors, parting_lines("model", "model gave", data, parting, as_latched) +
                               mismatch_verdict("model", model, reference));
     EXPECT_EQ(run.status, 2);
@@ -242,12 +240,7 @@ TEST(LocateModel, WithoutItTheVerdictPointsToIt) {
     dir.write("rand10mb.bin", data);
     BoardProcess board(dir.file("board"));
     const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, "");
-    const Bytes latched = [&] {
-        Bytes bytes = data;
-        for (uint8_t& b : bytes) b = b == 0xA7 ? 0xA6 : b;
-        return bytes;
-    }();
-    std::string verdict = mismatch_verdict("model", oracle_pair(latched), oracle_pair(data));
+    std::string verdict = mismatch_verdict("model", oracle_pair(as_latched(data)), oracle_pair(data));
     verdict.insert(verdict.size() - 1, "; run with +locate to find the first byte where they part");
     EXPECT_EQ(run.errors, verdict);
     EXPECT_EQ(run.status, 2);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "next_step.h"
+#include "report/next_step.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The halving search over prefixes: the first differing one found within its probes, or a range that holds it.
 #include <gtest/gtest.h>
 
-#include "prefix_search.h"
+#include "diagnosis/prefix_search.h"
 #include "support/named_case.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "progress_text.h"
+#include "report/progress_text.h"
 #include "support/named_case.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "cpp_crc32.h"
 #include "crc_parameters.h"
-#include "failure_report.h"
+#include "report/failure_report.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"
 #include "support/scratch.h"

@@ -7,7 +7,7 @@
 
 #include "cpp_crc32.h"
 #include "rtl_crc.h"
-#include "sim_crc32.h"
+#include "sim_driver.h"
 #include "verilated.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "planted_fault/engine_fault.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
@@ -326,15 +327,15 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
                                                  SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace+bytes=20");
     EXPECT_EQ(run.status, 2) << run.errors;
-    const long first_a7 = std::find(data.begin(), data.end(), 0xA7) - data.begin();
+    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
     ASSERT_GT(first_a7, 10);
     const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
     // Two windows of 20 bytes (CRC32, CRC16), 18 evaluations a byte, no load pulse recorded.
     ASSERT_EQ(wave.times.size(), 2u * 18u * 20u);
     // The byte latched on the window's first latching edge is byte first_a7 - 10; the A7 comes 10 bytes on.
     EXPECT_EQ(value_at(wave, 1, "TOP.crc32_sync8.shift"), data[static_cast<size_t>(first_a7 - 10)]);
-    EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), 0xA7u);
-    EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), 0xA6u) << "the planted fault, as latched";
+    EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), uint64_t{engine_faulty_byte});
+    EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)}) << "the planted fault, as latched";
 }
 
 // With +locate the windows are written after the stages were compared: a write that fails then is told before

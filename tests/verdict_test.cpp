@@ -4,8 +4,8 @@
 #include <string>
 
 #include "crc_parameters.h"
+#include "report/verdict.h"
 #include "support/named_case.h"
-#include "verdict.h"
 
 namespace {
 

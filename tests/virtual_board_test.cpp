@@ -24,7 +24,7 @@
 
 #include "com_port.h"
 #include "crc_parameters.h"
-#include "failure_report.h"
+#include "report/failure_report.h"
 #include "fpga_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "com_port.h"
+#include "com_timeout.h"
 #include "posix_wait.h"
 #include "rfc2217_connect.h"
 #include "rfc2217_encoder.h"

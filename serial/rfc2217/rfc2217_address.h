@@ -1,6 +1,6 @@
 // The names of boards on another machine: rfc2217://HOST:PORT, HOST a name, an IPv4 address or [an IPv6 one].
-#ifndef RFC2217_ADDRESS_H_
-#define RFC2217_ADDRESS_H_
+#ifndef SERIAL_RFC2217_RFC2217_ADDRESS_H_
+#define SERIAL_RFC2217_RFC2217_ADDRESS_H_
 
 #include <cstdint>
 #include <string>
@@ -16,4 +16,4 @@ bool is_rfc2217_address(const char* name);
 // Splits such a name into host and port; false when either does not fit.
 bool parse_rfc2217_address(const std::string& name, Rfc2217Address* address);
 
-#endif  // RFC2217_ADDRESS_H_
+#endif  // SERIAL_RFC2217_RFC2217_ADDRESS_H_

@@ -1,6 +1,6 @@
 // The Telnet commands and options, and the RFC 2217 COM-PORT-OPTION commands, that the network line uses.
-#ifndef RFC2217_CODES_H_
-#define RFC2217_CODES_H_
+#ifndef SERIAL_RFC2217_RFC2217_CODES_H_
+#define SERIAL_RFC2217_RFC2217_CODES_H_
 
 #include <cstdint>
 
@@ -49,4 +49,4 @@ constexpr uint8_t purge_receive = 1;
 
 }  // namespace rfc2217
 
-#endif  // RFC2217_CODES_H_
+#endif  // SERIAL_RFC2217_RFC2217_CODES_H_

@@ -1,6 +1,6 @@
 // What the client has yet to send on the network line, in order: the data it holds, commands and answers.
-#ifndef RFC2217_OUTGOING_H_
-#define RFC2217_OUTGOING_H_
+#ifndef SERIAL_RFC2217_RFC2217_OUTGOING_H_
+#define SERIAL_RFC2217_RFC2217_OUTGOING_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -36,4 +36,4 @@ class Rfc2217Outgoing {
     size_t data_size_ = 0;
 };
 
-#endif  // RFC2217_OUTGOING_H_
+#endif  // SERIAL_RFC2217_RFC2217_OUTGOING_H_

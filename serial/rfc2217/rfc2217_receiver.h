@@ -1,6 +1,6 @@
 // The receiving end of the network line's Telnet with RFC 2217: the server's bytes in, data and events out.
-#ifndef RFC2217_RECEIVER_H_
-#define RFC2217_RECEIVER_H_
+#ifndef SERIAL_RFC2217_RFC2217_RECEIVER_H_
+#define SERIAL_RFC2217_RFC2217_RECEIVER_H_
 
 #include <array>
 #include <cstddef>
@@ -97,4 +97,4 @@ class Rfc2217Receiver {
     std::string failure_;
 };
 
-#endif  // RFC2217_RECEIVER_H_
+#endif  // SERIAL_RFC2217_RFC2217_RECEIVER_H_

@@ -1,6 +1,6 @@
 // A virtual_board process for the tests, serving a pseudo-terminal behind a link until the object goes.
-#ifndef TESTS_BOARD_PROCESS_H_
-#define TESTS_BOARD_PROCESS_H_
+#ifndef TESTS_SUPPORT_BOARD_PROCESS_H_
+#define TESTS_SUPPORT_BOARD_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -37,4 +37,4 @@ class BoardProcess {
     std::string line_path_;
 };
 
-#endif  // TESTS_BOARD_PROCESS_H_
+#endif  // TESTS_SUPPORT_BOARD_PROCESS_H_

@@ -1,6 +1,6 @@
 // Independent CRC oracle for the tests: Boost.CRC with the bench's two parameter sets.
-#ifndef TESTS_CRC_ORACLE_H_
-#define TESTS_CRC_ORACLE_H_
+#ifndef TESTS_SUPPORT_CRC_ORACLE_H_
+#define TESTS_SUPPORT_CRC_ORACLE_H_
 
 #include <boost/crc.hpp>
 
@@ -21,4 +21,4 @@ inline uint32_t oracle_crc16(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc.checksum()) << 16;
 }
 
-#endif  // TESTS_CRC_ORACLE_H_
+#endif  // TESTS_SUPPORT_CRC_ORACLE_H_

@@ -10,8 +10,8 @@
 #include "crc_parameters.h"
 #include "elapsed.h"
 #include "expected_output.h"
-#include "failure_report.h"
 #include "fpga_crc32.h"
+#include "report/failure_report.h"
 #include "test_data.h"
 
 Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {

@@ -1,6 +1,6 @@
 // What a run of sim_crc32 prints, stage by stage, with the values worked out by the CRC oracle.
-#ifndef TESTS_EXPECTED_OUTPUT_H_
-#define TESTS_EXPECTED_OUTPUT_H_
+#ifndef TESTS_SUPPORT_EXPECTED_OUTPUT_H_
+#define TESTS_SUPPORT_EXPECTED_OUTPUT_H_
 
 #include <cstdint>
 #include <optional>
@@ -44,4 +44,4 @@ std::string hex(const char* format, uint32_t value);
 // A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
 std::string with_times_hidden(std::string text);
 
-#endif  // TESTS_EXPECTED_OUTPUT_H_
+#endif  // TESTS_SUPPORT_EXPECTED_OUTPUT_H_

@@ -1,6 +1,6 @@
 // Pseudo-terminals for the serial tests: the test holds the master, the code under test opens the slave.
-#ifndef TESTS_PTY_H_
-#define TESTS_PTY_H_
+#ifndef TESTS_SUPPORT_PTY_H_
+#define TESTS_SUPPORT_PTY_H_
 
 #include <termios.h>
 
@@ -74,4 +74,4 @@ class ScopedEnv {
     std::string old_value_;
 };
 
-#endif  // TESTS_PTY_H_
+#endif  // TESTS_SUPPORT_PTY_H_

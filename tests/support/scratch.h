@@ -1,6 +1,6 @@
 // Scratch files and directories for the tests, removed when the test ends.
-#ifndef TESTS_SCRATCH_H_
-#define TESTS_SCRATCH_H_
+#ifndef TESTS_SUPPORT_SCRATCH_H_
+#define TESTS_SUPPORT_SCRATCH_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -28,4 +28,4 @@ class ScratchDir {
     std::string path_;
 };
 
-#endif  // TESTS_SCRATCH_H_
+#endif  // TESTS_SUPPORT_SCRATCH_H_

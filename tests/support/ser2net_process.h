@@ -1,6 +1,6 @@
 // A ser2net process for the tests, serving one serial device on a free loopback port until the object goes.
-#ifndef TESTS_SER2NET_PROCESS_H_
-#define TESTS_SER2NET_PROCESS_H_
+#ifndef TESTS_SUPPORT_SER2NET_PROCESS_H_
+#define TESTS_SUPPORT_SER2NET_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -58,4 +58,4 @@ int free_tcp_port(const std::string& host);
 // Whether this machine can listen on IPv6's loopback address.
 bool has_ipv6_loopback();
 
-#endif  // TESTS_SER2NET_PROCESS_H_
+#endif  // TESTS_SUPPORT_SER2NET_PROCESS_H_

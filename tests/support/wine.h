@@ -1,6 +1,6 @@
 // The Windows build under Wine for the tests: its data file at c:\, its COM1, its runs.
-#ifndef TESTS_WINE_H_
-#define TESTS_WINE_H_
+#ifndef TESTS_SUPPORT_WINE_H_
+#define TESTS_SUPPORT_WINE_H_
 
 #include <cstdint>
 #include <optional>
@@ -49,4 +49,4 @@ bool com1_follows_its_link(const std::string& prefix);
 // A Windows console program's standard output is in text mode: every line ends in CR LF there.
 std::string with_crlf(const std::string& text);
 
-#endif  // TESTS_WINE_H_
+#endif  // TESTS_SUPPORT_WINE_H_

@@ -1,0 +1,140 @@
+// +locate: the data read once, each disagreeing pair searched in turn, and its answer as one line of standard error.
+#include "diagnosis/locate.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cpp_crc32.h"
+#include "crc_outcome.h"
+#include "crc_parameters.h"
+#include "data_bytes.h"
+#include "diagnosis/locate_fpga.h"
+#include "diagnosis/locate_model.h"
+#include "diagnosis/model_trace.h"
+#include "report/display.h"
+
+namespace {
+
+struct Computation {
+    Crc crc;
+    const char* name;
+    uint32_t init;
+    uint32_t poly;
+};
+
+const Computation computations[] = {{Crc::crc32, "CRC32", crc32_init, crc32_poly},
+                                    {Crc::crc16, "CRC16", crc16_init, crc16_poly}};
+
+void say(const std::string& line) { fprintf(stderr, "sim_crc32: %s\n", line.c_str()); }
+
+// "7097518A, the reference 36B76A4E"; a CRC-16 whose shown upper half agrees differs in its hidden lower half,
+// and the whole register is named then, as the verdict names it.
+std::string values_shown(Crc crc, uint32_t value, uint32_t reference) {
+    if (crc_shown(crc, value) == crc_shown(crc, reference)) {
+        return "register " + register_shown(value) + ", the reference " + register_shown(reference);
+    }
+    return crc_shown(crc, value) + ", the reference " + crc_shown(crc, reference);
+}
+
+std::string parting_line(const char* stage, const char* answered, const Computation& c, const Parting& p) {
+    char byte[8];
+    snprintf(byte, sizeof byte, "%02X", p.last_byte & 0xFF);
+    return std::string("the ") + stage + " stage's " + c.name + " first differs from the reference's after " +
+           grouped(p.bytes) + (p.bytes == 1 ? " byte" : " bytes") + " (byte " + grouped(p.bytes - 1) +
+           " is " + byte + "): the " + answered + " " + values_shown(c.crc, p.value, p.reference);
+}
+
+std::string so_far(const FpgaSearch& search) {
+    return "so far they agree after " + grouped(search.range.agreed) + " bytes and differ after " +
+           grouped(search.range.differ);
+}
+
+// The model's evaluations of count bytes around the last byte of parting.
+void trace_around(ModelTrace* trace, int count, const char* path, const Computation& c, const Parting& parting) {
+    if (trace == nullptr) return;
+    const int from = parting.bytes - 1 - count / 2;
+    trace->trace_window(path, c.init, c.poly, from > 0 ? from : 0, count);
+}
+
+void locate_model(const std::vector<uint8_t>& data, const char* path, const Computation& c, ModelTrace* trace,
+                  int trace_bytes) {
+    Parting parting;
+    if (locate_model_parting(data, c.init, c.poly, &parting)) {
+        say(parting_line("model", "model gave", c, parting));
+        trace_around(trace, trace_bytes, path, c, parting);
+    } else {
+        say(std::string("the model stage's ") + c.name +
+            " agrees with the reference's after every byte when the model is fed them again");
+    }
+}
+
+// False when the run was interrupted.
+bool locate_fpga(const std::vector<uint8_t>& data, const char* path, const Computation& c, uint32_t answer,
+                 ModelTrace* trace, int trace_bytes) {
+    const std::vector<uint32_t> reference = cpp_crc_registers(data, c.init, c.poly);
+    const FpgaSearch search = locate_fpga_parting(data, reference, c.poly, answer, std::string("FPGA ") + c.name);
+    const std::string which = std::string("the FPGA stage's ") + c.name;
+    const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
+    switch (search.end) {
+        case FpgaSearch::End::found:
+            say(parting_line("FPGA", "board answered", c, search.parting));
+            trace_around(trace, trace_bytes, path, c, search.parting);
+            break;
+        case FpgaSearch::End::unsteady:
+            say(which + " cannot be located: the board answered " + crc_shown(c.crc, answer) + ", then " +
+                crc_shown(c.crc, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
+                " bytes: the line is unsteady, and a search for where they part would mean nothing");
+            break;
+        case FpgaSearch::End::failed:
+            say("locating " + which + " stopped after " + exchanges + ": " + search.failure + "; " + so_far(search));
+            break;
+        case FpgaSearch::End::interrupted:
+            say("locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace, int trace_bytes) {
+    uint32_t value = 0;
+    uint32_t reference = 0;
+    bool model[2] = {false, false};
+    bool fpga[2] = {false, false};
+    bool any = false;
+    for (int n = 0; n < 2; ++n) {
+        model[n] = verdict.differs(Stage::model, computations[n].crc, &value, &reference);
+        any = any || model[n];
+    }
+    uint32_t answers[2] = {0, 0};
+    for (int n = 0; n < 2; ++n) {
+        fpga[n] = verdict.differs(Stage::fpga, computations[n].crc, &answers[n], &reference);
+        any = any || fpga[n];
+    }
+    if (!any) return true;
+    // Read once, before any exchange: every search takes its bytes from here. The model's pair is searched only
+    // where the file holds the whole byte limit, so that these are also the bytes the model stage covered.
+    std::vector<uint8_t> data;
+    std::string cause;
+    const bool read = read_padded_data(path, crc_byte_limit, &data, &cause);
+    const std::string unread = CrcOutcome::failure("Can't open data file", cause).failure_text();
+    for (int n = 0; n < 2; ++n) {
+        if (!model[n]) continue;
+        if (read) {
+            locate_model(data, path, computations[n], trace, trace_bytes);
+        } else {
+            say(std::string("the model stage's ") + computations[n].name + " cannot be located: " + unread);
+        }
+    }
+    for (int n = 0; n < 2; ++n) {
+        if (!fpga[n]) continue;
+        if (!read) {
+            say(std::string("the FPGA stage's ") + computations[n].name + " cannot be located: " + unread);
+        } else if (!locate_fpga(data, path, computations[n], answers[n], trace, trace_bytes)) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+// The board's search: each probe a complete exchange over a range of the data, from the start value it is given.
+#include "diagnosis/locate_fpga.h"
+
+#include <string>
+#include <vector>
+
+#include "fpga_crc32.h"
+#include "interruption.h"
+#include "report/status_line.h"
+
+FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
+                               uint32_t poly, uint32_t answer, const std::string& what) {
+    StatusLine status;
+    const ExchangeShown shown = [&](int exchange, int planned) {
+        status.show("locating " + what + ": exchange " + std::to_string(exchange) + " of about " +
+                    std::to_string(planned));
+    };
+    const BoardProbe probe = [&](uint32_t start, int from, int to) {
+        const std::vector<uint8_t> range(data.begin() + from, data.begin() + to);
+        BoardAnswer answered;
+        const CrcOutcome outcome = fpga_crc_exchange(range, start, poly, &answered.value);
+        if (outcome.produced) {
+            answered.kind = BoardAnswer::Kind::answered;
+        } else {
+            answered.kind = interruption_requested() ? BoardAnswer::Kind::interrupted : BoardAnswer::Kind::failed;
+            answered.failure = outcome.failure_text();
+        }
+        return answered;
+    };
+    return search_board_parting(data, reference, answer, probe, shown);
+}

@@ -1,0 +1,23 @@
+// How every report shows a CRC and a count.
+#include "report/display.h"
+
+#include <cstdio>
+
+std::string crc_shown(Crc crc, uint32_t value) {
+    if (crc == Crc::crc32) return register_shown(value);
+    char text[16];
+    snprintf(text, sizeof text, "%04X", value >> 16);
+    return text;
+}
+
+std::string register_shown(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+std::string grouped(long long value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}

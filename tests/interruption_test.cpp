@@ -130,12 +130,8 @@ TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
     const LineState before = line_state(watcher);
 
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    long calls = 0;
-    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    // The header, then 1000 data bytes, each a write of its own.
+    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     ASSERT_EQ(kill(run.pid(), c.signal), 0);
     const RunResult result = run.wait();
 
@@ -176,12 +172,8 @@ TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
     // The inner shell ignores the signal and gives way to the program, which inherits the disposition.
     RunningProgram run(dir.path(), std::string("sh -c \"trap '' ") + c.trap_name + "; exec env SIM_CRC32_PORT='" +
                                        dir.file("board") + "' " SIM_CRC32_BINARY "\"");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    long calls = 0;
-    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    // The header, then 1000 data bytes, each a write of its own.
+    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     ASSERT_EQ(kill(run.pid(), c.signal), 0);
     const RunResult result = run.wait();
 

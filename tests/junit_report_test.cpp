@@ -210,12 +210,8 @@ TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
     dir.write("rand10mb.bin", random_bytes(51200, 48));
     BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    long calls = 0;
-    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    // The header, then 1000 data bytes, each a write of its own.
+    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     ASSERT_EQ(kill(run.pid(), SIGINT), 0);
     const RunResult result = run.wait();
     EXPECT_EQ(result.status, 130);

@@ -123,12 +123,8 @@ TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsP
     BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY, true);
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    long calls = 0;
-    while ((calls = run.write_calls()) >= 0 && calls < 1 + 1000 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    ASSERT_GE(calls, 1001) << "the program made no data writes";
+    // The header, then 1000 data bytes, each a write of its own.
+    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     // Stopped until the board, having taken in what was on the line, took the pause for a break and
     // answered for the bytes before it, whatever time that takes.
     std::string log;

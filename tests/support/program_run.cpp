@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group,
                                long file_size_limit) {
@@ -87,6 +89,15 @@ long RunningProgram::write_calls() const {
         if (name == "syscw:") return value;
     }
     return -1;
+}
+
+bool RunningProgram::wait_for_write_calls(long calls) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    long made = 0;
+    while ((made = write_calls()) >= 0 && made < calls && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return made >= calls;
 }
 
 RunResult run_in(const std::string& dir, const std::string& command) { return RunningProgram(dir, command).wait(); }

@@ -31,6 +31,8 @@ class RunningProgram {
     // How many write calls it has made so far (-1 once it is gone): the program writes each data byte to the
     // line with a call of its own, so this says how far its data have come.
     long write_calls() const;
+    // Waits, up to 30 s, until it has made calls write calls; true once it has (false if it ended first).
+    bool wait_for_write_calls(long calls) const;
     // Waits until it has ended and closed its output.
     RunResult wait();
 

@@ -87,7 +87,8 @@ bool locate_fpga(const std::vector<uint8_t>& data, const char* path, const Compu
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
             break;
         case FpgaSearch::End::failed:
-            say("locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " + so_far(search));
+            say("locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +
+                so_far(search));
             break;
         case FpgaSearch::End::interrupted:
             say("locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));

@@ -63,6 +63,7 @@ bool data_file_read_failed(FILE* stream, const char* path, Cause* cause) {
     if (!ferror(stream)) return false;
     const int error = errno;
     const bool drained = error == EAGAIN || error == EWOULDBLOCK;
-    *cause = Cause::at(CauseKind::read_error, path, drained ? "a device that has nothing more to read" : strerror(error));
+    *cause =
+        Cause::at(CauseKind::read_error, path, drained ? "a device that has nothing more to read" : strerror(error));
     return true;
 }

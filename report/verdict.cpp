@@ -71,7 +71,8 @@ std::string Verdict::missing() const {
         for (const Crc crc : {Crc::crc32, Crc::crc16}) {
             const Outcome& outcome = at(stage, crc);
             if (outcome.known && !outcome.produced) {
-                append(text, std::string("no ") + stage_name(stage) + " " + crc_name(crc) + ": " + failure_line_text(outcome.failure));
+                append(text, std::string("no ") + stage_name(stage) + " " + crc_name(crc) + ": " +
+                                 failure_line_text(outcome.failure));
             }
         }
     }

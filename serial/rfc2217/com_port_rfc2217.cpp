@@ -183,8 +183,8 @@ class NetworkPort final : public com_port {
         if (replied != Pump::done) return fail_open(kind_of(replied), reply_failure(code, replied));
         const uint32_t set = receiver_.last_reply_value(code);
         if (set == asked) return true;
-        return fail_open(CauseKind::other, std::string(command_name(code)) + ": asked for " + setting_text(code, asked) +
-                         ", the server set " + setting_text(code, set));
+        return fail_open(CauseKind::other, std::string(command_name(code)) + ": asked for " +
+                                               setting_text(code, asked) + ", the server set " + setting_text(code, set));
     }
     bool command_or_fail_open(uint8_t code, uint8_t value) { return command_or_fail_open(code, &value, 1, value); }
 

@@ -21,6 +21,7 @@
 #include "crc_parameters.h"
 #include "data_file.h"
 #include "fpga_crc32.h"
+#include "interruption.h"
 #include "report/failure_report.h"
 #include "support/board_process.h"
 #include "support/named_case.h"
@@ -230,6 +231,29 @@ CrcOutcome board_that_hangs_up(Scene& scene) {
     return board_with_fault(scene, "hangup", random_bytes(4 * crc_byte_limit, 62));
 }
 
+// An exchange with a board that never answers, so that it lasts its whole time-out, with signals sent to the
+// program 200 ms apart from the start of the exchange on, well inside its breaks.
+CrcOutcome exchange_signalled(Scene& scene, std::vector<int> signals) {
+    BoardProcess board(scene.dir.file("board"), {"--fault=mute"});
+    return in_child([&] {
+        interruption_watch();
+        const pid_t program = getpid();
+        const pid_t sender = fork();
+        if (sender == 0) {
+            for (const int signal : signals) {
+                usleep(200000);
+                kill(program, signal);
+            }
+            _exit(0);
+        }
+        const CrcOutcome outcome = exchange_with(board.line_path());
+        waitpid(sender, nullptr, 0);
+        return outcome;
+    });
+}
+CrcOutcome stopped_during_the_exchange(Scene& scene) { return exchange_signalled(scene, {SIGSTOP, SIGCONT}); }
+CrcOutcome interrupted_during_the_exchange(Scene& scene) { return exchange_signalled(scene, {SIGINT}); }
+
 CrcOutcome data_file_missing(Scene& scene) { return reference_in(scene.dir.path()); }
 CrcOutcome data_file_a_directory(Scene& scene) {
     mkdir(scene.dir.file(data_file_path()).c_str(), 0755);
@@ -316,6 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{{"board_that_answers_two_bytes"}, board_that_answers_two_bytes, no_result, CauseKind::timed_out, ""},
         KindCase{{"board_that_answers_early"}, board_that_answers_early, no_result, CauseKind::answered_early, ""},
         KindCase{{"board_that_hangs_up"}, board_that_hangs_up, FailureLine::com_write, CauseKind::hung_up, ""},
+        KindCase{{"stopped_during_the_exchange"}, stopped_during_the_exchange, no_result, CauseKind::stopped, ""},
+        KindCase{{"interrupted_during_the_exchange"}, interrupted_during_the_exchange, FailureLine::com_write,
+                 CauseKind::interrupted, ""},
         KindCase{{"data_file_missing"}, data_file_missing, FailureLine::data_file, CauseKind::file_missing,
                  "head -c 10485760 /dev/urandom > rand10mb.bin"},
         KindCase{{"data_file_a_directory"}, data_file_a_directory, FailureLine::data_file, CauseKind::read_error,

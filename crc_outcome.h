@@ -5,18 +5,46 @@
 #include <string>
 #include <utility>
 
+#include "cause.h"
+
+// The lines a computation without a result prints, one for each way it can fail.
+enum class FailureLine {
+    none,           // a result
+    data_file,      // the reference's and the board's data could not be read
+    model_file,     // the model stage's data could not be read, or the stage was interrupted
+    com_open,       // the board's port would not open
+    com_write,      // the exchange could not be sent
+    fpga_result,    // no result came back
+    trace_write,    // the model stage's trace could not be written
+};
+
+// Each line's exact words, as printed on standard output.
+inline const char* failure_line_text(FailureLine line) {
+    switch (line) {
+        case FailureLine::none: return "";
+        case FailureLine::data_file: return "Can't open data file";
+        case FailureLine::model_file: return "Can't open in file";
+        case FailureLine::com_open: return "Can't open COM port";
+        case FailureLine::com_write: return "Can't write COM port";
+        case FailureLine::fpga_result: return "Can't read FPGA result";
+        case FailureLine::trace_write: return "Can't write the trace";
+    }
+    return "";
+}
+
 // The result itself goes where the computation's result pointer says; the outcome says whether it went there.
 struct CrcOutcome {
     bool produced = false;
-    int bytes = 0;               // with a result: how many bytes of the data file went into it
-    const char* line = nullptr;  // without one: "Can't open data file", "Can't read FPGA result", ...
-    std::string cause;           // without one: why, naming the file or the port ("/dev/ttyS0: Permission denied")
+    int bytes = 0;                          // with a result: how many bytes of the data file went into it
+    FailureLine line = FailureLine::none;   // without one: which line says so
+    Cause cause;                            // without one: why, naming the file or the port, with its kind
 
-    static CrcOutcome result(int bytes) { return {true, bytes, nullptr, {}}; }
-    static CrcOutcome failure(const char* line, std::string cause) { return {false, 0, line, std::move(cause)}; }
+    static CrcOutcome result(int bytes) { return {true, bytes, FailureLine::none, {}}; }
+    static CrcOutcome failure(FailureLine line, Cause cause) { return {false, 0, line, std::move(cause)}; }
 
+    const char* line_text() const { return failure_line_text(line); }
     // "LINE (CAUSE)"
-    std::string failure_text() const { return std::string(line) + " (" + cause + ")"; }
+    std::string failure_text() const { return std::string(line_text()) + " (" + cause.text + ")"; }
 };
 
 #endif  // CRC_OUTCOME_H_

@@ -5,7 +5,7 @@
 
 #include "data_file.h"
 
-bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, std::string* cause) {
+bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, Cause* cause) {
     FILE* in = data_file_open(path, cause);
     if (in == nullptr) return false;
     data->assign(count > 0 ? static_cast<size_t>(count) : 0, 0xFF);

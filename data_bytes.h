@@ -3,12 +3,13 @@
 #define DATA_BYTES_H_
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "cause.h"
 
 // The first count bytes of the file at path, each byte past its end FF (as the board sees a missing byte over
 // the serial line: a line held high). False when the file cannot be opened or read, with the cause in *cause;
 // a read error is no end of the file.
-bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, std::string* cause);
+bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, Cause* cause);
 
 #endif  // DATA_BYTES_H_

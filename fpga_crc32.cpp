@@ -42,83 +42,81 @@ bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_
     return true;
 }
 
-// A computation that gave no result: its failure line, and its cause.
-struct Failure {
-    const char* line = nullptr;
-    std::string cause;
-};
+// A computation that gave no result on port: its failure line, and the port's cause.
+CrcOutcome failure(com_handle port, FailureLine line) { return CrcOutcome::failure(line, com_failure(port)); }
 
-Failure failure(com_handle port, const char* line) { return {line, com_failure(port)}; }
-
-// Runs the exchange on an open port, with its progress line where shown. Returns the failure, or none with
+// Runs the exchange on an open port, with its progress line where shown. Returns the failure, or the result with
 // *result written.
-Failure exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
-                 bool shown) {
+CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
+                    bool shown) {
     Progress progress(computation_name(poly), static_cast<int>(data.size()), shown);
-    if (!com_send_break(port)) return failure(port, "Can't write COM port");
+    if (!com_send_break(port)) return failure(port, FailureLine::com_write);
     progress.sending_data();
-    if (!send_computation(port, data, init, poly, progress)) return failure(port, "Can't write COM port");
+    if (!send_computation(port, data, init, poly, progress)) return failure(port, FailureLine::com_write);
     // Only what comes after the second break can be the result: whatever the board sent before it is lifted
     // (while it received, or an answer that did not wait for the break) is thrown away.
     progress.sending_closing_break();
     int early = 0;
-    if (!com_send_break_discarding_input(port, &early)) return failure(port, "Can't write COM port");
+    if (!com_send_break_discarding_input(port, &early)) return failure(port, FailureLine::com_write);
     progress.waiting_for_result(std::chrono::milliseconds(com_timeout_ms));
     uint8_t answer[wire_result_size];
     if (com_read(port, answer, sizeof answer) != static_cast<int>(sizeof answer)) {
-        Failure no_answer = failure(port, "Can't read FPGA result");
+        CrcOutcome no_answer = failure(port, FailureLine::fpga_result);
         if (early > 0) {
-            no_answer.cause += " after the break, and " + std::to_string(early) +
-                               " before it was lifted: the board answered before the break";
+            // Nothing came after the break because it all came before: the board's fault, not the line's.
+            if (no_answer.cause.kind == CauseKind::no_answer) no_answer.cause.kind = CauseKind::answered_early;
+            no_answer.cause.text += " after the break, and " + std::to_string(early) +
+                                    " before it was lifted: the board answered before the break";
         }
         return no_answer;
     }
     progress.finished();
     *result = get_big_endian(answer);
-    return {};
+    return CrcOutcome::result(static_cast<int>(data.size()));
 }
 
 // The exchange, failed when the program was stopped during it: the line was quiet for as long as the program
 // was stopped, and a board takes a quiet line for a break, so whatever it answered is not the CRC of the data,
 // and not the board's fault.
-Failure exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
-                           uint32_t* result, bool shown) {
+CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
+                              uint32_t* result, bool shown) {
     const unsigned stops = interruption_stops();
     uint32_t answer = 0;
-    Failure failed = exchange(port, data, init, poly, &answer, shown);
+    CrcOutcome outcome = exchange(port, data, init, poly, &answer, shown);
     if (interruption_stops() != stops) {
         const std::string stopped =
             "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can "
             "take the quiet line for a break, so its answer is not taken";
-        if (failed.line == nullptr) {
-            failed = {"Can't read FPGA result", stopped};
+        if (outcome.produced) {
+            outcome = CrcOutcome::failure(FailureLine::fpga_result, Cause(CauseKind::stopped, stopped));
         } else {
-            failed.cause += "; " + stopped;
+            // A board that sent nothing back was stopped, not lost; a cause of another kind keeps its remedy.
+            if (outcome.cause.kind == CauseKind::no_answer) outcome.cause.kind = CauseKind::stopped;
+            outcome.cause.text += "; " + stopped;
         }
     }
-    if (failed.line == nullptr) *result = answer;
-    return failed;
+    if (outcome.produced) *result = answer;
+    return outcome;
 }
 
 // The exchange over data: the port opened, the exchange, the port closed.
 CrcOutcome data_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result, bool shown) {
-    std::string cause;
+    Cause cause;
     com_handle port = com_open(fpga_port_name, fpga_baud, &cause);
-    if (port == nullptr) return CrcOutcome::failure("Can't open COM port", cause);
-    const Failure failed = exchange_unstopped(port, data, init, poly, result, shown);
+    if (port == nullptr) return CrcOutcome::failure(FailureLine::com_open, cause);
+    const CrcOutcome outcome = exchange_unstopped(port, data, init, poly, result, shown);
     com_close(port);
-    if (failed.line != nullptr) return CrcOutcome::failure(failed.line, failed.cause);
-    return CrcOutcome::result(static_cast<int>(data.size()));
+    return outcome;
 }
 
 }  // namespace
 
 CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
     std::vector<uint8_t> data;
-    std::string cause;
+    Cause cause;
     // The whole of the data is read before the port opens, so that a file that fails to read never leaves the
     // board half an exchange.
-    if (!read_padded_data(path, count, &data, &cause)) return CrcOutcome::failure("Can't open data file", cause);
+    if (!read_padded_data(path, count, &data, &cause)) return CrcOutcome::failure(FailureLine::data_file, cause);
     return data_exchange(data, init, poly, result, true);
 }
 

@@ -93,18 +93,18 @@ int finish_model_stage_failed(const CrcOutcome& outcome, const ModelTrace& trace
     if (trace.failed()) {
         return finish(status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
     }
-    puts(outcome.line);
+    puts(outcome.line_text());
     // What to do comes first, so that the verdict stays the last line.
     print_next_step(outcome.cause);
-    return finish(status_no_data_file, "no data file to compute with: " + outcome.cause);
+    return finish(status_no_data_file, "no data file to compute with: " + outcome.cause.text);
 }
 
 // One pass of the model stage, on a stream of its own, with its first traced_bytes bytes recorded where there are
 // any.
 CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32_t poly, uint32_t* result) {
-    std::string cause;
+    Cause cause;
     FILE* in = data_file_open(data_file_path(), &cause);
-    if (in == nullptr) return CrcOutcome::failure("Can't open in file", cause);
+    if (in == nullptr) return CrcOutcome::failure(FailureLine::model_file, cause);
     CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
                                           : crc_file_calc(in, init, poly, result);
     fclose(in);

@@ -70,16 +70,18 @@ CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t*
     int fed = 0;
     CrcOutcome failure;
     while (fed < crc_byte_limit) {
-        if (interruption_requested()) return CrcOutcome::failure("Can't open in file", "interrupted");
+        if (interruption_requested()) {
+            return CrcOutcome::failure(FailureLine::model_file, Cause(CauseKind::interrupted, "interrupted"));
+        }
         if (pass.failed(&failure)) return failure;
         const int block = std::min(model_interruption_bytes, crc_byte_limit - fed);
         const int got = pass.feed(stream, fed, block);
         fed += got;
         if (got < block) {
             // The read that came short is looked at before anything else can change errno.
-            std::string cause;
+            Cause cause;
             if (data_file_read_failed(stream, data_file_path(), &cause)) {
-                return CrcOutcome::failure("Can't open in file", cause);
+                return CrcOutcome::failure(FailureLine::model_file, cause);
             }
             break;
         }

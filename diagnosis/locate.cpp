@@ -87,7 +87,8 @@ bool locate_fpga(const std::vector<uint8_t>& data, const char* path, const Compu
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
             break;
         case FpgaSearch::End::failed:
-            say("locating " + which + " stopped after " + exchanges + ": " + search.failure + "; " + so_far(search));
+            say("locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +
+                so_far(search));
             break;
         case FpgaSearch::End::interrupted:
             say("locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));
@@ -117,9 +118,9 @@ bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace
     // Read once, before any exchange: every search takes its bytes from here. The model's pair is searched only
     // where the file holds the whole byte limit, so that these are also the bytes the model stage covered.
     std::vector<uint8_t> data;
-    std::string cause;
+    Cause cause;
     const bool read = read_padded_data(path, crc_byte_limit, &data, &cause);
-    const std::string unread = CrcOutcome::failure("Can't open data file", cause).failure_text();
+    const std::string unread = CrcOutcome::failure(FailureLine::data_file, cause).failure_text();
     for (int n = 0; n < 2; ++n) {
         if (!model[n]) continue;
         if (read) {

@@ -23,7 +23,7 @@ FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vect
             answered.kind = BoardAnswer::Kind::answered;
         } else {
             answered.kind = interruption_requested() ? BoardAnswer::Kind::interrupted : BoardAnswer::Kind::failed;
-            answered.failure = outcome.failure_text();
+            answered.failure = outcome;
         }
         return answered;
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crc_outcome.h"
 #include "diagnosis/locate_model.h"
 #include "diagnosis/prefix_search.h"
 
@@ -16,7 +17,7 @@ struct BoardAnswer {
     enum class Kind { answered, failed, interrupted };
     Kind kind = Kind::failed;
     uint32_t value = 0;   // answered: the register the board sent back
-    std::string failure;  // otherwise: "LINE (CAUSE)"
+    CrcOutcome failure;   // otherwise: the exchange's failure line and cause
 };
 
 // One exchange: the board's CRC of the data bytes [from, to), its register started at start (the header's start
@@ -36,7 +37,7 @@ struct FpgaSearch {
     End end = End::failed;
     Parting parting;
     uint32_t repeated = 0;
-    std::string failure;
+    CrcOutcome failure;
     PrefixRange range;   // how far it got: what the exchanges from byte 0 showed
     int exchanges = 0;   // how many it made
     int planned = 0;     // about how many it would make

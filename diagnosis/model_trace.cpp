@@ -119,7 +119,7 @@ class TracedPass final : public ModelPass {
     void finish() override { vcd_.flush(); }
     bool failed(CrcOutcome* why) override {
         if (!trace_.failed()) return false;
-        *why = CrcOutcome::failure("Can't write the trace", trace_.failure());
+        *why = CrcOutcome::failure(FailureLine::trace_write, Cause(CauseKind::write_error, trace_.failure()));
         return true;
     }
 
@@ -139,7 +139,7 @@ CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly,
 }
 
 void ModelTrace::trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count) {
-    std::string cause;  // a window that cannot be read is left out of the trace
+    Cause cause;  // a window that cannot be read is left out of the trace
     FILE* in = data_file_open(path, &cause);
     if (in == nullptr) return;
     engine_load(*top, init, poly, main_time);

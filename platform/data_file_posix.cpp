@@ -12,8 +12,8 @@
 
 namespace {
 
-FILE* refuse(const char* path, const std::string& reason, std::string* cause) {
-    *cause = std::string(path) + ": " + reason;
+FILE* refuse(const char* path, const std::string& reason, Cause* cause, CauseKind kind = CauseKind::read_error) {
+    *cause = Cause::at(kind, path, reason);
     return nullptr;
 }
 
@@ -27,12 +27,15 @@ bool readable_now(int fd) {
 
 const char* data_file_path() { return "rand10mb.bin"; }
 
-FILE* data_file_open(const char* path, std::string* cause) {
+FILE* data_file_open(const char* path, Cause* cause) {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one, and a device that gives some
     // bytes and then nothing (a terminal, /dev/kmsg) would hold a read for ever; it stays set, so that such a
     // read fails with EAGAIN. A regular file reads as it always does.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return refuse(path, strerror(errno), cause);
+    if (fd < 0) {
+        const int error = errno;
+        return refuse(path, strerror(error), cause, error == ENOENT ? CauseKind::file_missing : CauseKind::read_error);
+    }
     struct stat file;
     std::string reason;
     if (fstat(fd, &file) != 0) {
@@ -56,10 +59,11 @@ FILE* data_file_open(const char* path, std::string* cause) {
     return stream;
 }
 
-bool data_file_read_failed(FILE* stream, const char* path, std::string* cause) {
+bool data_file_read_failed(FILE* stream, const char* path, Cause* cause) {
     if (!ferror(stream)) return false;
     const int error = errno;
     const bool drained = error == EAGAIN || error == EWOULDBLOCK;
-    *cause = std::string(path) + ": " + (drained ? "a device that has nothing more to read" : strerror(error));
+    *cause =
+        Cause::at(CauseKind::read_error, path, drained ? "a device that has nothing more to read" : strerror(error));
     return true;
 }

@@ -1,7 +1,6 @@
 // Failures of computations: the line on standard output, the cause on standard error once.
 #include "report/failure_report.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "interruption.h"
@@ -9,28 +8,25 @@
 
 namespace {
 
-// A cause as it is compared with the one before: the time a wait took varies by a millisecond or two.
-// "received 0 of 4 bytes in 2001 ms" becomes "received 0 of 4 bytes in  ms".
-std::string without_times(std::string cause) {
-    for (size_t at = cause.find(" in "); at != std::string::npos; at = cause.find(" in ", at + 1)) {
-        size_t end = at + 4;
-        while (end < cause.size() && isdigit(static_cast<unsigned char>(cause[end]))) ++end;
-        if (end > at + 4 && cause.compare(end, 3, " ms") == 0) cause.erase(at + 4, end - (at + 4));
-    }
-    return cause;
+// Two causes are one when they are of one kind at one place: the words may differ by the time a wait took
+// ("received 0 of 4 bytes in 2001 ms", then "in 2002 ms"). A cause of no kind of its own is one only in the
+// same words.
+bool same_cause(const Cause& one, const Cause& other) {
+    if (one.kind != other.kind || one.place != other.place) return false;
+    return one.kind != CauseKind::other || one.text == other.text;
 }
 
 }  // namespace
 
 void FailureReport::report(const CrcOutcome& outcome) {
     if (outcome.produced || interruption_requested()) return;
-    puts(outcome.line);
+    puts(outcome.line_text());
     // Standard output may be a buffered pipe: the cause goes after the line it explains.
     fflush(stdout);
     // Both computations of a stage often fail for one cause: it is told once, with what to do about it.
-    if (without_times(outcome.cause) != last_cause_shown_) {
-        fprintf(stderr, "sim_crc32: %s\n", outcome.cause.c_str());
+    if (!same_cause(outcome.cause, last_cause_shown_)) {
+        fprintf(stderr, "sim_crc32: %s\n", outcome.cause.text.c_str());
         print_next_step(outcome.cause);
-        last_cause_shown_ = without_times(outcome.cause);
+        last_cause_shown_ = outcome.cause;
     }
 }

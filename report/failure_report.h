@@ -2,8 +2,6 @@
 #ifndef REPORT_FAILURE_REPORT_H_
 #define REPORT_FAILURE_REPORT_H_
 
-#include <string>
-
 #include "crc_outcome.h"
 
 // The run's failures as they are told, each cause once.
@@ -11,12 +9,12 @@ class FailureReport {
   public:
     // For an outcome without a result: prints its line and a newline on standard output, then "sim_crc32: CAUSE"
     // on standard error with a hint of what to do where there is one (unless the failure before had the same
-    // cause). Prints nothing for a result, nor once the run is interrupted: a computation stopped from outside
-    // failed for no cause of its own.
+    // cause: of its kind, at its place). Prints nothing for a result, nor once the run is interrupted: a
+    // computation stopped from outside failed for no cause of its own.
     void report(const CrcOutcome& outcome);
 
   private:
-    std::string last_cause_shown_;
+    Cause last_cause_shown_;  // none yet: an empty cause, which is never told
 };
 
 #endif  // REPORT_FAILURE_REPORT_H_

@@ -80,12 +80,12 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc,
     } else if (!reference.outcome.produced || !own.outcome.produced) {
         ++*errors;
         const Computation& failed = reference.outcome.produced ? own : reference;
-        std::string causes = failed.outcome.cause;
+        std::string causes = failed.outcome.cause.text;
         if (!reference.outcome.produced && !own.outcome.produced) {
             causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_words(stage) +
                      ": " + own.outcome.failure_text();
         }
-        inside = element("error", failed.outcome.line, "no result", causes);
+        inside = element("error", failed.outcome.line_text(), "no result", causes);
     } else if (stage == Stage::model && !verdict.model_compared()) {
         ++*skipped;
         inside = "      <skipped message=\"" + xml_escaped(verdict.model_by_design()) + "\"/>\n";

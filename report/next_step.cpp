@@ -1,4 +1,4 @@
-// Next steps for the causes of failures that have a usual remedy, matched by the words the program reports them in.
+// Next steps for the kinds of cause that have a usual remedy.
 #include "report/next_step.h"
 
 #include <cstdio>
@@ -13,14 +13,6 @@ const char* const no_board_here =
     "no board on this port: set SIM_CRC32_PORT to the board's serial port (rfc2217://HOST:PORT for one behind "
     "ser2net), or unset it and run 'bash scripts/run.sh', which starts a virtual board";
 
-// Causes that a port other than the board's gives, by the words that end them.
-const char* const not_the_board[] = {
-    "cannot open: No such file or directory", "it is the system console", "it is a virtual console",
-    "it is this program's own terminal", "it is the controlling terminal", "not a terminal",
-};
-
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 std::string data_file_step() {
     std::error_code ignored;
     const std::filesystem::path where = std::filesystem::absolute(data_file_path(), ignored);
@@ -28,9 +20,6 @@ std::string data_file_step() {
            "; run sim_crc32 where that file is, or make one of 10 MiB of random bytes: "
            "head -c 10485760 /dev/urandom > rand10mb.bin";
 }
-
-// The device a cause names before its words: "/dev/ttyUSB1: held by another program" gives "/dev/ttyUSB1".
-std::string device_of(const std::string& cause, const char* words) { return cause.substr(0, cause.find(words)); }
 
 // The command that clears a line's exclusive flag (TIOCNXCL), which root can do on a line it can open.
 std::string clear_exclusive_flag(const std::string& device) {
@@ -40,53 +29,54 @@ std::string clear_exclusive_flag(const std::string& device) {
 
 }  // namespace
 
-std::string next_step(const std::string& cause) {
-    if (cause == std::string(data_file_path()) + ": No such file or directory") return data_file_step();
-    for (const char* words : not_the_board) {
-        if (contains(cause, words)) return no_board_here;
-    }
-    if (contains(cause, "it is the terminal of process")) return no_board_here;
-    if (contains(cause, "cannot open: Permission denied")) {
-        return "this user may not open the port: add it to the device's group (usually dialout: "
-               "sudo usermod -aG dialout $USER, then log in again), or run as root";
-    }
-    if (contains(cause, "no agreement on COM-PORT-OPTION")) {
-        return "the server at that address does not speak RFC 2217 (COM-PORT-OPTION), which carries the line "
-               "settings and the breaks: for ser2net its connection needs 'accepter: telnet(rfc2217),tcp,PORT' (a "
-               "plain 'tcp' accepter passes neither); another server must offer RFC 2217 on that port";
-    }
-    if (contains(cause, "the server closed the connection")) {
-        return "ser2net closes at once when another user holds the board ('Port already in use' in its log) or its "
-               "device is missing; in a labgrid farm, 'labgrid-client acquire' the place before the run";
-    }
-    if (contains(cause, "held by another program (in exclusive use)")) {
-        return "another program keeps the line for itself, or a run killed with SIGKILL left its exclusive flag: "
-               "'fuser -v " + device_of(cause, ": held by another program") + "' names the programs that have it "
-               "open (a virtual board always holds its own line); with no other, clear the flag as root: " +
-               clear_exclusive_flag(device_of(cause, ": held by another program"));
-    }
-    if (contains(cause, "held by another program")) {
-        return "another program has locked the line: 'fuser -v " + device_of(cause, ": held by another program") +
-               "' names the programs that have it open (a virtual board always holds its own line, so it is listed "
-               "too: end the other one, such as another sim_crc32, minicom or screen)";
-    }
-    if (contains(cause, "the line took 0 of ")) {
-        return "the line never let a byte go: with the RTS/CTS handshake bytes leave only while the board holds "
-               "CTS asserted, which a loaded board does from configuration on; check that the bitstream is loaded and "
-               "that the board's CTS reaches the adapter's CTS# (docs/gateware.md names the pins)";
-    }
-    // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
-    if (contains(cause, "received 0 of 4 bytes") && !contains(cause, "before it was lifted") &&
-        !contains(cause, "the program was stopped")) {
-        return "the board sent nothing back: check that its bitstream is loaded (iceprog build/gateware/icestick.bin), "
-               "that nothing but 115200 baud is set between the two, and that SIM_CRC32_PORT names the FTDI chip's "
-               "second channel (usually /dev/ttyUSB1: the first one programs the FPGA); with a virtual board, "
-               "read its log";
+std::string next_step(const Cause& cause) {
+    switch (cause.kind) {
+        case CauseKind::file_missing:
+            // Only the data file's absence has this remedy; another file is the caller's to name.
+            return cause.place == data_file_path() ? data_file_step() : "";
+        case CauseKind::no_device:
+        case CauseKind::not_the_board: return no_board_here;
+        case CauseKind::permission:
+            return "this user may not open the port: add it to the device's group (usually dialout: "
+                   "sudo usermod -aG dialout $USER, then log in again), or run as root";
+        case CauseKind::not_rfc2217:
+            return "the server at that address does not speak RFC 2217 (COM-PORT-OPTION), which carries the line "
+                   "settings and the breaks: for ser2net its connection needs 'accepter: telnet(rfc2217),tcp,PORT' "
+                   "(a plain 'tcp' accepter passes neither); another server must offer RFC 2217 on that port";
+        case CauseKind::server_closed:
+            return "ser2net closes at once when another user holds the board ('Port already in use' in its log) or "
+                   "its device is missing; in a labgrid farm, 'labgrid-client acquire' the place before the run";
+        case CauseKind::held_exclusive:
+            return "another program keeps the line for itself, or a run killed with SIGKILL left its exclusive flag: "
+                   "'fuser -v " + cause.place + "' names the programs that have it open (a virtual board always "
+                   "holds its own line); with no other, clear the flag as root: " + clear_exclusive_flag(cause.place);
+        case CauseKind::held:
+            return "another program has locked the line: 'fuser -v " + cause.place + "' names the programs that have "
+                   "it open (a virtual board always holds its own line, so it is listed too: end the other one, such "
+                   "as another sim_crc32, minicom or screen)";
+        case CauseKind::line_stalled:
+            return "the line never let a byte go: with the RTS/CTS handshake bytes leave only while the board holds "
+                   "CTS asserted, which a loaded board does from configuration on; check that the bitstream is loaded "
+                   "and that the board's CTS reaches the adapter's CTS# (docs/gateware.md names the pins)";
+        case CauseKind::no_answer:
+            return "the board sent nothing back: check that its bitstream is loaded (iceprog "
+                   "build/gateware/icestick.bin), that nothing but 115200 baud is set between the two, and that "
+                   "SIM_CRC32_PORT names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs "
+                   "the FPGA); with a virtual board, read its log";
+        // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
+        case CauseKind::answered_early:
+        case CauseKind::stopped:
+        case CauseKind::other:
+        case CauseKind::timed_out:
+        case CauseKind::hung_up:
+        case CauseKind::interrupted:
+        case CauseKind::read_error:
+        case CauseKind::write_error: return "";
     }
     return "";
 }
 
-void print_next_step(const std::string& cause) {
+void print_next_step(const Cause& cause) {
     const std::string step = next_step(cause);
     if (!step.empty()) fprintf(stderr, "sim_crc32: hint: %s\n", step.c_str());
 }

@@ -4,10 +4,12 @@
 
 #include <string>
 
-// The next step for a cause as the program reports it ("/dev/ttyS0: it is the system console"), or "".
-std::string next_step(const std::string& cause);
+#include "cause.h"
+
+// The next step for a cause by its kind, naming the device it names where the step needs it, or "".
+std::string next_step(const Cause& cause);
 
 // Prints "sim_crc32: hint: STEP" on standard error when the cause has one.
-void print_next_step(const std::string& cause);
+void print_next_step(const Cause& cause);
 
 #endif  // REPORT_NEXT_STEP_H_

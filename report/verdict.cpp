@@ -40,10 +40,10 @@ void append(std::string& text, const std::string& part) {
 
 void Verdict::result(Stage stage, Crc crc, uint32_t value) {
     Outcome& outcome = at(stage, crc);
-    outcome = Outcome{true, true, value, ""};
+    outcome = Outcome{true, true, value, FailureLine::none};
 }
 
-void Verdict::no_result(Stage stage, Crc crc, const std::string& failure) {
+void Verdict::no_result(Stage stage, Crc crc, FailureLine failure) {
     Outcome& outcome = at(stage, crc);
     outcome = Outcome{true, false, 0, failure};
 }
@@ -71,7 +71,8 @@ std::string Verdict::missing() const {
         for (const Crc crc : {Crc::crc32, Crc::crc16}) {
             const Outcome& outcome = at(stage, crc);
             if (outcome.known && !outcome.produced) {
-                append(text, std::string("no ") + stage_name(stage) + " " + crc_name(crc) + ": " + outcome.failure);
+                append(text, std::string("no ") + stage_name(stage) + " " + crc_name(crc) + ": " +
+                                 failure_line_text(outcome.failure));
             }
         }
     }

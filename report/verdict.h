@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "crc_outcome.h"
 #include "report/display.h"
 
 // Exit statuses a script can check.
@@ -25,9 +26,9 @@ class Verdict {
     // those, while the other stages count each missing byte as FF, so its pair differs by design.
     void model_covered(int bytes) { model_bytes_ = bytes; }
 
-    // A computation's outcome: its value, or the failure (line and cause) that left it without one.
+    // A computation's outcome: its value, or the failure line that left it without one.
     void result(Stage stage, Crc crc, uint32_t value);
-    void no_result(Stage stage, Crc crc, const std::string& failure);
+    void no_result(Stage stage, Crc crc, FailureLine failure);
 
     // Whether stage's crc was held against the reference's and differs: then both values.
     bool differs(Stage stage, Crc crc, uint32_t* value, uint32_t* reference) const;
@@ -50,7 +51,7 @@ class Verdict {
         bool known = false;
         bool produced = false;
         uint32_t value = 0;
-        std::string failure;
+        FailureLine failure = FailureLine::none;
     };
     Outcome& at(Stage stage, Crc crc) { return outcomes_[static_cast<int>(stage)][static_cast<int>(crc)]; }
     const Outcome& at(Stage stage, Crc crc) const { return outcomes_[static_cast<int>(stage)][static_cast<int>(crc)]; }

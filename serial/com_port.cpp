@@ -16,26 +16,31 @@ long elapsed_ms(com_clock::time_point since) {
 }
 
 // A transfer that ended short without a failure of the line: it ran out of time, or was interrupted.
-void record_shortfall(com_port& port, const char* what, int done, int count, com_clock::time_point start) {
+// Nothing moved at all is a kind of its own: a line that let no byte go, a board that sent nothing back.
+void record_shortfall(com_port& port, const char* what, CauseKind none_moved, int done, int count,
+                      com_clock::time_point start) {
     if (interruption_requested()) {
-        port.record_failure(port.where() + ": interrupted");
+        port.record_failure(CauseKind::interrupted, "interrupted");
         return;
     }
-    port.record_failure(port.where() + ": " + what + " " + std::to_string(done) + " of " + std::to_string(count) +
-                       " bytes in " + std::to_string(elapsed_ms(start)) + " ms");
+    port.record_failure(done == 0 ? none_moved : CauseKind::timed_out,
+                        std::string(what) + " " + std::to_string(done) + " of " + std::to_string(count) +
+                            " bytes in " + std::to_string(elapsed_ms(start)) + " ms");
 }
 
 }  // namespace
 
-com_handle com_open(const char* port_name, int baud, std::string* cause) {
+com_handle com_open(const char* port_name, int baud, Cause* cause) {
     if (port_name == nullptr) {
-        *cause = "no port named";
+        *cause = Cause(CauseKind::other, "no port named");
         return nullptr;
     }
     return com_open_system_port(port_name, baud, cause).release();
 }
 
-std::string com_failure(com_handle handle) { return handle == nullptr ? "no port open" : handle->failure(); }
+Cause com_failure(com_handle handle) {
+    return handle == nullptr ? Cause(CauseKind::other, "no port open") : handle->failure();
+}
 
 int com_write(com_handle handle, const void* buffer, int count) {
     if (handle == nullptr) return -1;
@@ -43,7 +48,7 @@ int com_write(com_handle handle, const void* buffer, int count) {
     const auto start = com_clock::now();
     const int done = handle->write(static_cast<const unsigned char*>(buffer), count, start + line_timeout);
     if (done < 0) return 0;
-    if (done < count) record_shortfall(*handle, "the line took", done, count, start);
+    if (done < count) record_shortfall(*handle, "the line took", CauseKind::line_stalled, done, count, start);
     return done;
 }
 
@@ -53,7 +58,7 @@ int com_read(com_handle handle, void* buffer, int count) {
     const auto start = com_clock::now();
     const int done = handle->read(static_cast<unsigned char*>(buffer), count, start + line_timeout);
     if (done < 0) return 0;
-    if (done < count) record_shortfall(*handle, "received", done, count, start);
+    if (done < count) record_shortfall(*handle, "received", CauseKind::no_answer, done, count, start);
     return done;
 }
 
@@ -84,7 +89,7 @@ bool send_break(com_port& port, int* discarded) {
     }
     if (quiet && purged) quiet = interruptible_pause(break_step);
     if (!purged) return false;  // the purge recorded its cause
-    if (!quiet) port.record_failure(port.where() + ": interrupted");
+    if (!quiet) port.record_failure(CauseKind::interrupted, "interrupted");
     return quiet;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cause.h"
 #include "com_timeout.h"
 
 // An open port, whatever reaches it; callers pass the handle on and never look into it.
@@ -12,8 +13,9 @@ using com_handle = com_port*;
 
 // Opens the port ("COM1", ...) at baud with 8 data bits, no parity, one stop bit, CTS/RTS handshake
 // and DTR on. Returns a null handle on failure, leaving nothing open, with the cause in *cause (naming the
-// port's device and the system's reason, as in "/dev/ttyS0: Permission denied"); prints nothing.
-com_handle com_open(const char* port_name, int baud, std::string* cause);
+// port's device and the system's reason, as in "/dev/ttyS0: cannot open: Permission denied", with its kind);
+// prints nothing.
+com_handle com_open(const char* port_name, int baud, Cause* cause);
 
 // Write or read count bytes, waiting at most com_timeout_ms in all. Return how many bytes went or
 // came (0 when the system reports a failure), or -1 for a null handle without calling the system.
@@ -37,7 +39,7 @@ bool com_send_break_discarding_input(com_handle handle, int* discarded);
 bool com_clear_receive_buffer(com_handle handle);
 
 // Why the last call on handle that failed (or fell short) did so, naming the port's device and the reason,
-// as in "/dev/ttyS0: received 0 of 4 bytes in 2001 ms". Empty before any failure.
-std::string com_failure(com_handle handle);
+// as in "/dev/ttyS0: received 0 of 4 bytes in 2001 ms" (of kind no_answer). Empty before any failure.
+Cause com_failure(com_handle handle);
 
 #endif  // SERIAL_COM_PORT_H_

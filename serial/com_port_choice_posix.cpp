@@ -37,13 +37,13 @@ bool device_path(const char* port_name, const char* chosen, char (&path)[256]) {
 
 }  // namespace
 
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, std::string* cause) {
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, Cause* cause) {
     const char* chosen = com_number(port_name) == 1 ? getenv("SIM_CRC32_PORT") : nullptr;
     // A board on another machine, when COM1 names one as rfc2217://HOST:PORT.
     if (is_rfc2217_address(chosen)) return rfc2217_open(chosen, baud, cause);
     char path[256];
     if (!device_path(port_name, chosen, path)) {
-        *cause = std::string("the device path of ") + port_name + " is too long";
+        *cause = Cause(CauseKind::other, std::string("the device path of ") + port_name + " is too long");
         return nullptr;
     }
     return open_device_port(path, baud, cause);

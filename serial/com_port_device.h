@@ -10,6 +10,6 @@
 // Opens the terminal device at path for this program alone and sets it to baud, 8 data bits, no parity, one stop
 // bit, RTS/CTS handshake and DTR on. Refuses a terminal that someone uses. Returns null, with the cause in *cause,
 // on failure.
-std::unique_ptr<com_port> open_device_port(const char* path, int baud, std::string* cause);
+std::unique_ptr<com_port> open_device_port(const char* path, int baud, Cause* cause);
 
 #endif  // SERIAL_COM_PORT_DEVICE_H_

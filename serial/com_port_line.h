@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "cause.h"
+
 using com_clock = std::chrono::steady_clock;
 
 // One open line. Every wait ends at its deadline or as soon as the run is interrupted.
@@ -32,15 +34,17 @@ struct com_port {
     virtual bool close() = 0;
 
     // Why the last call on this line that failed or fell short did so; empty before any failure.
-    const std::string& failure() const { return failure_; }
-    void record_failure(const std::string& cause) { failure_ = cause; }
+    const Cause& failure() const { return failure_; }
+    void record_failure(Cause cause) { failure_ = std::move(cause); }
+    // "WHERE: REASON", of kind.
+    void record_failure(CauseKind kind, const std::string& reason) { failure_ = Cause::at(kind, where(), reason); }
 
   private:
-    std::string failure_;
+    Cause failure_;
 };
 
 // Opens port_name as this system names its ports (one definition per operating system). Returns null,
 // with the cause in *cause, on failure.
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, std::string* cause);
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, Cause* cause);
 
 #endif  // SERIAL_COM_PORT_LINE_H_

@@ -21,8 +21,16 @@
 
 namespace {
 
-std::string system_cause(const std::string& where, const char* doing) {
-    return where + ": " + doing + ": " + strerror(errno);
+Cause system_cause(const std::string& where, const char* doing) {
+    return Cause::at(CauseKind::other, where, std::string(doing) + ": " + strerror(errno));
+}
+
+// Why the device at path would not open: missing, forbidden to this user, or the system's reason.
+Cause open_cause(const char* path) {
+    const int error = errno;
+    const CauseKind kind =
+        error == ENOENT ? CauseKind::no_device : error == EACCES ? CauseKind::permission : CauseKind::other;
+    return Cause::at(kind, path, std::string("cannot open: ") + strerror(error));
 }
 
 bool speed_of(int baud, speed_t* speed) {
@@ -55,18 +63,19 @@ class DevicePort final : public com_port {
     // program through a lock, the exclusive flag (which root would pass by otherwise) or a UUCP lock file (ser2net
     // takes only that one); ours taken in turn.
     bool take() {
-        if (!isatty(fd_)) return fail("not a terminal");
+        if (!isatty(fd_)) return fail(CauseKind::not_the_board, "not a terminal");
         const std::string in_use = terminal_in_use(fd_);
-        if (!in_use.empty()) return fail(in_use);
+        if (!in_use.empty()) return fail(CauseKind::not_the_board, in_use);
         if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            return fail(errno == EWOULDBLOCK ? "held by another program" : strerror(errno));
+            if (errno == EWOULDBLOCK) return fail(CauseKind::held, "held by another program");
+            return fail(CauseKind::other, strerror(errno));
         }
         int exclusive = 0;
         if (ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
-            return fail("held by another program (in exclusive use)");
+            return fail(CauseKind::held_exclusive, "held by another program (in exclusive use)");
         }
         const std::string locked = lock_files_.take(path_, fd_);
-        if (!locked.empty()) return fail(locked);
+        if (!locked.empty()) return fail(CauseKind::held, locked);
         for (const std::string& file : lock_files_.files()) held_.lock_file_made(file);
         set_exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
         if (set_exclusive_) held_.exclusive_set();
@@ -117,9 +126,10 @@ class DevicePort final : public com_port {
             int queued = 0;
             if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return fail_system("cannot see the output queue");
             if (queued == 0) break;
-            if (interruption_requested()) return fail("interrupted");
+            if (interruption_requested()) return fail(CauseKind::interrupted, "interrupted");
             if (com_clock::now() >= deadline) {
-                return fail(std::to_string(queued) + " bytes written before the break did not leave in time");
+                return fail(CauseKind::timed_out,
+                            std::to_string(queued) + " bytes written before the break did not leave in time");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -160,8 +170,8 @@ class DevicePort final : public com_port {
     }
 
   private:
-    bool fail(const std::string& reason) {
-        record_failure(path_ + ": " + reason);
+    bool fail(CauseKind kind, const std::string& reason) {
+        record_failure(kind, reason);
         return false;
     }
     bool fail_system(const char* doing) {
@@ -185,7 +195,7 @@ class DevicePort final : public com_port {
             // A read that finds nothing gives 0 at once, instead of EAGAIN, once another holder of the line has
             // set VMIN to 0; a line that hung up gives 0 or EIO, and poll reports the hang-up.
             if ((n == 0 && hung_up()) || (n < 0 && errno == EIO)) {
-                fail("the line hung up");
+                fail(CauseKind::hung_up, "the line hung up");
                 return -1;
             }
             if (n < 0 && errno != EAGAIN) {
@@ -230,16 +240,16 @@ class DevicePort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> open_device_port(const char* path, int baud, std::string* cause) {
+std::unique_ptr<com_port> open_device_port(const char* path, int baud, Cause* cause) {
     speed_t speed;
     if (!speed_of(baud, &speed)) {
-        *cause = std::string(path) + ": no such speed: " + std::to_string(baud);
+        *cause = Cause::at(CauseKind::other, path, "no such speed: " + std::to_string(baud));
         return nullptr;
     }
     // O_NONBLOCK so that the open itself never waits for a carrier, and no read or write waits but in poll.
     const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *cause = system_cause(path, "cannot open");
+        *cause = open_cause(path);
         return nullptr;
     }
     auto port = std::make_unique<DevicePort>(fd, path);

@@ -25,9 +25,10 @@ std::string system_text(DWORD error) {
     return reason;
 }
 
-std::string system_cause(const std::string& where, const char* doing) {
+// Windows' reasons are told as the system words them; none has a remedy the report tells.
+Cause system_cause(const std::string& where, const char* doing) {
     const DWORD error = GetLastError();
-    return where + ": " + doing + ": " + system_text(error);
+    return Cause::at(CauseKind::other, where, std::string(doing) + ": " + system_text(error));
 }
 
 bool apply_line_settings(HANDLE port, const DCB& found, int baud) {
@@ -164,11 +165,11 @@ class WindowsPort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, std::string* cause) {
+std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, Cause* cause) {
     char path[256];
     const int length = snprintf(path, sizeof path, "\\\\.\\%s", port_name);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
-        *cause = std::string("the device path of ") + port_name + " is too long";
+        *cause = Cause(CauseKind::other, std::string("the device path of ") + port_name + " is too long");
         return nullptr;
     }
     SECURITY_ATTRIBUTES security{};

@@ -59,9 +59,9 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     const ReadCase& c = GetParam();
     PtyPair pty;
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     set_vmin(pty, c.vmin);
     const int other = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(other, 0);
@@ -77,7 +77,7 @@ TEST_P(ReadOnAMeddledLine, WaitsForTheAnswerUntilItsDeadlineButNotPastAHangUp) {
     const auto start = steady::now();
     const int received = com_read(line, answer, 4);
     const long waited = elapsed_ms(start);
-    const std::string cause = com_failure(line);
+    const std::string cause = com_failure(line).text;
     board.join();
     EXPECT_EQ(received, c.received) << cause;
     if (c.received < 4) {
@@ -117,9 +117,9 @@ class LocalTimeout : public ::testing::TestWithParam<TimeoutCase> {};
 TEST_P(LocalTimeout, IsTwoSeconds) {
     PtyPair pty;  // nobody reads the master and nobody writes to it
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     std::vector<uint8_t> bytes(1 << 20, 0x5A);  // more than the line holds
     const auto start = steady::now();
     const int moved = GetParam().transfer == Transfer::read_from_a_silent_line
@@ -147,9 +147,9 @@ TEST(ComPortClose, DropsWhatTheLineHasNotTakenYet) {
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
     const int keeper = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);  // keeps the line up
     ASSERT_GE(keeper, 0);
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     // More than the line holds: it takes what fits and the write gives up at its deadline.
     const std::vector<uint8_t> bytes(1 << 20, 0x33);
     const int taken = com_write(line, bytes.data(), static_cast<int>(bytes.size()));
@@ -167,9 +167,9 @@ TEST(ComPortClose, DropsWhatTheLineHasNotTakenYet) {
 TEST(ComPortPurge, OfALineThatNeverStopsSendingEnds) {
     PtyPair pty;
     ScopedEnv port("SIM_CRC32_PORT", pty.slave_path());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     ASSERT_EQ(fcntl(pty.master(), F_SETFL, fcntl(pty.master(), F_GETFL) | O_NONBLOCK), 0);
     for (int trial = 0; trial < 3; ++trial) {
         std::atomic<bool> purged{false};
@@ -186,7 +186,7 @@ TEST(ComPortPurge, OfALineThatNeverStopsSendingEnds) {
         const long waited = elapsed_ms(start);
         purged = true;
         board.join();
-        EXPECT_TRUE(sent) << com_failure(line);
+        EXPECT_TRUE(sent) << com_failure(line).text;
         EXPECT_GT(discarded, 0) << "the line sent nothing";
         EXPECT_LE(discarded, (64 << 10) + 256) << "the purge read on while the line kept sending";
         EXPECT_LT(waited, com_timeout_ms);
@@ -216,11 +216,11 @@ TEST_P(VirtualConsoles, AreRefusedAsSomeonesTerminalAndKeepTheirSettings) {
     const LineState before = line_state(watcher);
     ScopedEnv port("SIM_CRC32_PORT", device);
     const int descriptors = open_descriptor_count();
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
     EXPECT_EQ(line, nullptr);
     if (line != nullptr) com_close(line);
-    EXPECT_EQ(open_cause, device + ": it is a virtual console");
+    EXPECT_EQ(open_cause.text, device + ": it is a virtual console");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     EXPECT_TRUE(line_state(watcher) == before);
     close(watcher);

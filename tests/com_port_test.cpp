@@ -57,7 +57,7 @@ TEST_F(ComPortTest, OpenSetsTheLineAsTheOtherSideSeesIt) {
     ASSERT_TRUE(before.c_lflag & ICANON);
     ASSERT_TRUE(before.c_iflag & IXON);
 
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     termios line;
@@ -82,7 +82,7 @@ TEST_F(ComPortTest, OpenSetsTheLineAsTheOtherSideSeesIt) {
 }
 
 TEST_F(ComPortTest, EveryByteValuePassesUnchangedBothWays) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     const std::vector<uint8_t> bytes = every_byte_value();
@@ -100,14 +100,14 @@ TEST_F(ComPortTest, EveryByteValuePassesUnchangedBothWays) {
 // More than the line holds at once, so the line takes the bytes in parts: each part goes on from where the one
 // before ended, every byte once and in order.
 TEST_F(ComPortTest, WriteLargerThanTheLineArrivesWholeAndInOrder) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     const std::vector<uint8_t> bytes = random_bytes(128 * 1024, 31);
     std::vector<uint8_t> received;
     std::thread board([&] { received = pty.read_master(bytes.size() + 1, milliseconds(1000)); });
     EXPECT_EQ(com_write(port, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()))
-        << com_failure(port);
+        << com_failure(port).text;
     board.join();
     EXPECT_EQ(received.size(), bytes.size());
     EXPECT_TRUE(received == bytes) << "the bytes arrived changed, twice or out of order";
@@ -115,7 +115,7 @@ TEST_F(ComPortTest, WriteLargerThanTheLineArrivesWholeAndInOrder) {
 }
 
 TEST_F(ComPortTest, ReadReturnsOnceCountHasArrived) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     std::thread board([&] {
@@ -134,7 +134,7 @@ TEST_F(ComPortTest, ReadReturnsOnceCountHasArrived) {
 }
 
 TEST_F(ComPortTest, ReadGivesUpAfterItsTimeoutWithWhatCame) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     pty.write_master({0xAB, 0xCD});
@@ -150,7 +150,7 @@ TEST_F(ComPortTest, ReadGivesUpAfterItsTimeoutWithWhatCame) {
 }
 
 TEST_F(ComPortTest, WriteGivesUpAfterItsTimeoutWhenTheLineTakesNoMore) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     // Nobody reads the master, so the line fills up and stays full.
@@ -169,7 +169,7 @@ TEST_F(ComPortTest, WriteGivesUpAfterItsTimeoutWhenTheLineTakesNoMore) {
 }
 
 TEST_F(ComPortTest, BreakLeavesAtLeast300msOfQuietLine) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     std::vector<uint8_t> received;
@@ -188,7 +188,7 @@ TEST_F(ComPortTest, BreakLeavesAtLeast300msOfQuietLine) {
 }
 
 TEST_F(ComPortTest, PurgeDiscardsWhatArrivedBeforeIt) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     pty.write_master({'o', 'l', 'd'});
@@ -229,7 +229,7 @@ pid_t hold_port_in_child(int* release) {
     if (child == 0) {
         close(opened[0]);
         close(done[1]);  // so that the parent's close is the end of the pipe
-        std::string open_cause;
+        Cause open_cause;
         const com_handle port = com_open("COM1", 115200, &open_cause);
         const char answer = port != nullptr ? 'y' : 'n';
         if (write(opened[1], &answer, 1) != 1) _exit(1);
@@ -258,9 +258,9 @@ TEST_P(ComOpenFailures, GiveNullAndTheirCauseAndLeaveNothingOpen) {
     const OpenFailure& c = GetParam();
     ScopedEnv port("SIM_CRC32_PORT", c.port_env);
     const int descriptors = open_descriptor_count();
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open(c.port_name.c_str(), 115200, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, c.cause);
+    EXPECT_EQ(open_cause.text, c.cause);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
@@ -283,23 +283,23 @@ TEST_F(ComPortTest, DevicePathTooLongForItsBufferGivesNull) {
     ASSERT_GT(long_way.size(), 256u);
     {
         ScopedEnv reachable("SIM_CRC32_PORT", roundabout(pty.slave_path(), 100));
-        std::string open_cause;
+        Cause open_cause;
         const com_handle port = com_open("COM1", 115200, &open_cause);
         EXPECT_NE(port, nullptr) << "a path that fits must open";
         com_close(port);
     }
     const int descriptors = open_descriptor_count();
     ScopedEnv too_long("SIM_CRC32_PORT", long_way);
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, std::string("the device path of COM1 is too long"));
+    EXPECT_EQ(open_cause.text, std::string("the device path of COM1 is too long"));
     // Other names are devices under /dev, with the same limit.
     EXPECT_EQ(com_open(long_way.substr(5).c_str(), 115200, &open_cause), nullptr);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
 
 TEST_F(ComPortTest, NameOtherThanComNIsADeviceUnderDev) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open(pty.slave_path().substr(5).c_str(), 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     const unsigned char byte = 0x42;
@@ -313,9 +313,9 @@ TEST_F(ComPortTest, PortHeldByAnotherProcessGivesNullAndLeavesNothingOpen) {
     const pid_t child = hold_port_in_child(&release);
     ASSERT_GT(child, 0) << "the other process could not open the port";
     const int descriptors = open_descriptor_count();
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, pty.slave_path() + ": held by another program");
+    EXPECT_EQ(open_cause.text, pty.slave_path() + ": held by another program");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     close(release);
     int status = 0;
@@ -329,7 +329,7 @@ TEST_F(ComPortTest, PortHeldByAnotherProcessGivesNullAndLeavesNothingOpen) {
 
 TEST_F(ComPortTest, BaudRateWithoutASystemSpeedGivesNull) {
     const int descriptors = open_descriptor_count();
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 12345, &open_cause), nullptr);
     EXPECT_EQ(open_descriptor_count(), descriptors);
 }
@@ -338,7 +338,7 @@ TEST_F(ComPortTest, CloseLeavesTheLineAsItWasFound) {
     const int watcher = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr);
     EXPECT_FALSE(line_state(watcher) == before) << "the port was not set up at all";
@@ -356,9 +356,9 @@ TEST_F(ComPortTest, LineInExclusiveUseByAnotherProgramIsRefusedAndKeepsItsFlag) 
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
     const LineState before = line_state(other);
     const int descriptors = open_descriptor_count();
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, pty.slave_path() + ": held by another program (in exclusive use)");
+    EXPECT_EQ(open_cause.text, pty.slave_path() + ": held by another program (in exclusive use)");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     EXPECT_TRUE(line_state(other) == before) << "the other program's line was changed";
     ioctl(other, TIOCNXCL);
@@ -374,10 +374,10 @@ int open_from_a_session_on(const std::string& slave, const char* port_env) {
         const int terminal = open(slave.c_str(), O_RDWR);  // the first terminal a session leader opens is its own
         if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
         setenv("SIM_CRC32_PORT", port_env, 1);
-        std::string open_cause;
+        Cause open_cause;
         const com_handle port = com_open("COM1", 115200, &open_cause);
         if (port != nullptr) _exit(1);
-        _exit(open_cause.find("it is this program's own terminal") != std::string::npos ? 0 : 2);
+        _exit(open_cause.text.find("it is this program's own terminal") != std::string::npos ? 0 : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -408,19 +408,19 @@ TEST_F(ComPortTest, AnotherProcesssTerminalIsRefused) {
     char answer = 0;
     ASSERT_EQ(read(ready[0], &answer, 1), 1);
     close(ready[0]);
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
     const std::string cause = pty.slave_path() + ": it is the terminal of process " + std::to_string(shell) + " (";
-    EXPECT_EQ(open_cause.rfind(cause, 0), 0u) << open_cause;
+    EXPECT_EQ(open_cause.text.rfind(cause, 0), 0u) << open_cause.text;
     kill(shell, SIGKILL);
     waitpid(shell, nullptr, 0);
 }
 
 TEST(ComPortConsole, SystemConsoleIsRefused) {
     ScopedEnv port("SIM_CRC32_PORT", "/dev/console");
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, std::string("/dev/console: it is the system console"));
+    EXPECT_EQ(open_cause.text, std::string("/dev/console: it is the system console"));
 }
 
 }  // namespace

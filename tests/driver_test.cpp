@@ -164,9 +164,9 @@ class DriverReadErrors : public DriverTest, public ::testing::WithParamInterface
 TEST_P(DriverReadErrors, GiveNoResultAndPrintNothing) {
     const UnreadableFile& c = GetParam();
     reset_engine();
-    std::string cause;
+    Cause cause;
     FILE* stream = data_file_open(c.path, &cause);
-    ASSERT_NE(stream, nullptr) << cause;
+    ASSERT_NE(stream, nullptr) << cause.text;
     uint32_t result = 0x5A5A5A5Au;
     testing::internal::CaptureStdout();
     const CrcOutcome outcome = crc_file_calc(stream, crc32_init, crc32_poly, &result);
@@ -174,7 +174,8 @@ TEST_P(DriverReadErrors, GiveNoResultAndPrintNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     fclose(stream);
     EXPECT_EQ(result, 0x5A5A5A5Au);
-    EXPECT_EQ(outcome.cause, std::string(data_file_path()) + ": " + c.reason);
+    EXPECT_EQ(outcome.cause.text, std::string(data_file_path()) + ": " + c.reason);
+    EXPECT_EQ(outcome.cause.kind, CauseKind::read_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverReadErrors, ::testing::ValuesIn(unreadable_files), case_name<UnreadableFile>);

@@ -83,7 +83,8 @@ SearchRun run_search(const Bytes& data, uint32_t init, uint32_t poly, const Mode
         BoardAnswer answered;
         if (exchanges == fail_at) {
             answered.kind = failure;
-            answered.failure = "Can't read FPGA result (COM1: no answer)";
+            answered.failure =
+                CrcOutcome::failure(FailureLine::fpga_result, Cause::at(CauseKind::no_answer, "COM1", "no answer"));
             return answered;
         }
         answered.kind = BoardAnswer::Kind::answered;
@@ -118,7 +119,7 @@ TEST_P(BoardSearch, NamesTheFirstByteAfterWhichTheBoardParts) {
     const Bytes data = data_for(c.board, c.culprit);
     for (const auto& set : {std::make_pair(crc32_init, crc32_poly), std::make_pair(crc16_init, crc16_poly)}) {
         const SearchRun run = run_search(data, set.first, set.second, c.board);
-        ASSERT_EQ(run.search.end, FpgaSearch::End::found) << run.search.failure;
+        ASSERT_EQ(run.search.end, FpgaSearch::End::found) << run.search.failure.failure_text();
         const int bytes = c.culprit + 1;
         EXPECT_EQ(run.search.parting.bytes, bytes);
         EXPECT_EQ(run.search.parting.last_byte, data[static_cast<size_t>(c.culprit)]);
@@ -181,7 +182,7 @@ TEST_P(BoardSearchStopped, EndsAtTheExchangeWithWhatItKnew) {
         const SearchRun run = run_search(data, crc32_init, crc32_poly, board, c.fail_at, c.kind);
         EXPECT_EQ(run.search.end, c.kind == BoardAnswer::Kind::interrupted ? FpgaSearch::End::interrupted
                                                                              : FpgaSearch::End::failed);
-        EXPECT_EQ(run.search.failure, "Can't read FPGA result (COM1: no answer)");
+        EXPECT_EQ(run.search.failure.failure_text(), "Can't read FPGA result (COM1: no answer)");
         EXPECT_EQ(run.search.exchanges, c.fail_at);
         EXPECT_LE(run.search.range.agreed, 30000);
         EXPECT_GE(run.search.range.differ, 30001);

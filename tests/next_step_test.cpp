@@ -1,22 +1,27 @@
-// The hints that follow a failure's cause: what a person can do about it.
+// The hints that follow a failure's cause: what a person can do about each kind, naming the place it needs.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cause.h"
+#include "data_file.h"
 #include "report/next_step.h"
 
 namespace {
 
 struct HintCase {
-    const char* cause;
-    const char* hint_part;  // words the hint holds; "" for a cause without a hint
+    CauseKind kind;
+    const char* place;      // the device, address or file the cause names; nullptr for the data file's own path
+    const char* hint_part;  // words the hint holds; "" for a kind without a hint
 };
 
 class NextStep : public ::testing::TestWithParam<HintCase> {};
 
+// The words of the cause play no part: the hint follows from the kind, and names the place where it needs one.
 TEST_P(NextStep, NamesTheRemedyOfACauseThatHasOne) {
     const HintCase& c = GetParam();
-    const std::string hint = next_step(c.cause);
+    const std::string place = c.place != nullptr ? c.place : data_file_path();
+    const std::string hint = next_step(Cause::at(c.kind, place, "words that no hint is chosen by"));
     if (*c.hint_part == '\0') {
         EXPECT_EQ(hint, "");
     } else {
@@ -26,28 +31,30 @@ TEST_P(NextStep, NamesTheRemedyOfACauseThatHasOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, NextStep,
-    ::testing::Values(HintCase{"rand10mb.bin: No such file or directory", "head -c 10485760 /dev/urandom"},
-                      HintCase{"rand10mb.bin: Is a directory", ""},
-                      HintCase{"/dev/ttyS0: it is the system console", "set SIM_CRC32_PORT"},
-                      HintCase{"/dev/tty0: it is a virtual console", "set SIM_CRC32_PORT"},
-                      HintCase{"/dev/pts/3: it is the terminal of process 42 (bash)", "scripts/run.sh"},
-                      HintCase{"/tmp/board: cannot open: No such file or directory", "set SIM_CRC32_PORT"},
-                      HintCase{"/dev/ttyUSB0: cannot open: Permission denied", "dialout"},
-                      HintCase{"rfc2217://h:1: no agreement on COM-PORT-OPTION within 3000 ms", "telnet(rfc2217)"},
-                      HintCase{"rfc2217://h:1: no agreement on COM-PORT-OPTION within 3000 ms",
-                               "another server must offer RFC 2217"},
-                      HintCase{"/tmp/board: received 0 of 4 bytes in 2001 ms", "second channel"},
-                      HintCase{"/tmp/board: received 0 of 4 bytes in 2001 ms", "bitstream is loaded"},
-                      HintCase{"/tmp/board: received 2 of 4 bytes in 2001 ms", ""},
-                      HintCase{"/tmp/board: received 0 of 4 bytes in 2002 ms after the break, and 4 before it was "
-                               "lifted: the board answered before the break",
-                               ""},
-                      HintCase{"/dev/ttyUSB1: the line took 0 of 1 bytes in 2001 ms", "CTS#"},
-                      HintCase{"/dev/ttyUSB1: held by another program", "'fuser -v /dev/ttyUSB1'"},
-                      HintCase{"/dev/ttyUSB1: held by another program", "virtual board always holds its own line"},
-                      HintCase{"/dev/ttyUSB1: held by another program (in exclusive use)",
+    ::testing::Values(HintCase{CauseKind::file_missing, nullptr, "head -c 10485760 /dev/urandom"},
+                      HintCase{CauseKind::file_missing, "another.bin", ""},
+                      HintCase{CauseKind::read_error, nullptr, ""},
+                      HintCase{CauseKind::not_the_board, "/dev/ttyS0", "set SIM_CRC32_PORT"},
+                      HintCase{CauseKind::not_the_board, "/dev/pts/3", "scripts/run.sh"},
+                      HintCase{CauseKind::no_device, "/tmp/board", "set SIM_CRC32_PORT"},
+                      HintCase{CauseKind::permission, "/dev/ttyUSB0", "dialout"},
+                      HintCase{CauseKind::not_rfc2217, "rfc2217://h:1", "telnet(rfc2217)"},
+                      HintCase{CauseKind::not_rfc2217, "rfc2217://h:1", "another server must offer RFC 2217"},
+                      HintCase{CauseKind::no_answer, "/tmp/board", "second channel"},
+                      HintCase{CauseKind::no_answer, "/tmp/board", "bitstream is loaded"},
+                      HintCase{CauseKind::timed_out, "/tmp/board", ""},
+                      HintCase{CauseKind::answered_early, "/tmp/board", ""},
+                      HintCase{CauseKind::stopped, "/tmp/board", ""},
+                      HintCase{CauseKind::line_stalled, "/dev/ttyUSB1", "CTS#"},
+                      HintCase{CauseKind::held, "/dev/ttyUSB1", "'fuser -v /dev/ttyUSB1'"},
+                      HintCase{CauseKind::held, "/dev/ttyUSB1", "virtual board always holds its own line"},
+                      HintCase{CauseKind::held_exclusive, "/dev/ttyUSB1", "'fuser -v /dev/ttyUSB1'"},
+                      HintCase{CauseKind::held_exclusive, "/dev/ttyUSB1",
                                "fcntl.ioctl(fd, termios.TIOCNXCL)' /dev/ttyUSB1"},
-                      HintCase{"rfc2217://h:1: the server closed the connection", "labgrid-client acquire"},
-                      HintCase{"rfc2217://127.0.0.1:9: cannot connect: Connection refused", ""}));
+                      HintCase{CauseKind::server_closed, "rfc2217://h:1", "labgrid-client acquire"},
+                      HintCase{CauseKind::hung_up, "/tmp/board", ""},
+                      HintCase{CauseKind::interrupted, "/tmp/board", ""},
+                      HintCase{CauseKind::write_error, "trace.vcd", ""},
+                      HintCase{CauseKind::other, "rfc2217://127.0.0.1:9", ""}));
 
 }  // namespace

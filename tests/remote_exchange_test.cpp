@@ -193,9 +193,9 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
     const std::vector<uint8_t> bytes = random_bytes(crc_byte_limit, 21);
     dir.write("data.bin", bytes);
 
-    std::string open_cause;
+    Cause open_cause;
     const com_handle first = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(first, nullptr) << open_cause;
+    ASSERT_NE(first, nullptr) << open_cause.text;
     const Outcome second = run_exchange(dir.file("data.bin"), crc_byte_limit, crc32_init, crc32_poly);
     EXPECT_EQ(second.output, "Can't open COM port\n");
     EXPECT_EQ(second.result, untouched) << "another user's answer";
@@ -209,7 +209,7 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
     for (const uint8_t b : bytes) ASSERT_EQ(com_write(first, &b, 1), 1);
     ASSERT_TRUE(com_send_break(first));
     uint8_t answer[4] = {};
-    ASSERT_EQ(com_read(first, answer, 4), 4) << com_failure(first);
+    ASSERT_EQ(com_read(first, answer, 4), 4) << com_failure(first).text;
     EXPECT_EQ(get_big_endian(answer), oracle_crc32(bytes));
     EXPECT_TRUE(com_close(first));
 
@@ -223,9 +223,9 @@ TEST(Ser2netOneUserAtATime, SecondClientIsRefusedAndTheFirstKeepsTheBoard) {
 TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
     const BoardBehindSer2net remote;
     for (int i = 0; i < 50; ++i) {
-        std::string open_cause;
+        Cause open_cause;
         const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-        ASSERT_NE(line, nullptr) << "open " << i << ": " << open_cause;
+        ASSERT_NE(line, nullptr) << "open " << i << ": " << open_cause.text;
         EXPECT_TRUE(com_close(line));
     }
 }

@@ -98,9 +98,9 @@ TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
     const Ser2netProcess& server = remote.server;
     const std::vector<uint8_t> data = random_bytes(51200, 2032);
     dir.write("rand10mb.bin", data);
-    std::string open_cause;
+    Cause open_cause;
     const com_handle holder = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(holder, nullptr) << open_cause;
+    ASSERT_NE(holder, nullptr) << open_cause.text;
 
     const RunResult second = run_program(dir, server.address());
     EXPECT_EQ(second.output, expected_run(data, cant_open_port, cant_open_port, 0));
@@ -135,9 +135,9 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
         if (lock_file.empty() && access(lock_dir, F_OK) == 0) lock_file = std::string(lock_dir) + "/" + name;
     }
     ASSERT_FALSE(lock_file.empty()) << "no lock directory on this machine";
-    std::string open_cause;
+    Cause open_cause;
     const com_handle remote_run = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(remote_run, nullptr) << open_cause;
+    ASSERT_NE(remote_run, nullptr) << open_cause.text;
     // ser2net opens the device, and makes its lock, as the client comes.
     long owner = 0;
     for (int tries = 0; tries < 500 && owner == 0; ++tries) {

@@ -46,9 +46,9 @@ TEST(ScriptedServer, SuspendedDataStayBackAndTheWriteWaitsToItsDeadline) {
     script.suspend_after_setup = true;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     let_the_server_settle();
 
     const std::vector<uint8_t> bytes = random_bytes(3000, 77);
@@ -63,8 +63,8 @@ TEST(ScriptedServer, SuspendedDataStayBackAndTheWriteWaitsToItsDeadline) {
 
     // Resumed, the held bytes and the rest go out in order; a command sends what is held before itself.
     server.resume();
-    ASSERT_EQ(com_write(line, bytes.data() + written, 3000 - written), 3000 - written) << com_failure(line);
-    EXPECT_TRUE(com_clear_receive_buffer(line)) << com_failure(line);
+    ASSERT_EQ(com_write(line, bytes.data() + written, 3000 - written), 3000 - written) << com_failure(line).text;
+    EXPECT_TRUE(com_clear_receive_buffer(line)) << com_failure(line).text;
     const auto deadline = steady::now() + milliseconds(2000);
     while (server.data().size() < bytes.size() && steady::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
     EXPECT_TRUE(server.data() == bytes) << server.data().size() << " of 3000 bytes, or out of order";
@@ -76,16 +76,16 @@ TEST(ScriptedServer, FloodOfNoticesDoesNotStretchARead) {
     script.flood_after_setup = true;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     uint8_t answer[4];
     const auto start = steady::now();
     EXPECT_EQ(com_read(line, answer, 4), 0);
     const long waited = elapsed_ms(start);
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
-    EXPECT_TRUE(contains(com_failure(line), "received 0 of 4 bytes")) << com_failure(line);
+    EXPECT_TRUE(contains(com_failure(line).text, "received 0 of 4 bytes")) << com_failure(line).text;
     com_close(line);
 }
 
@@ -95,10 +95,10 @@ TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
     const auto start = steady::now();
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", fpga_baud, &open_cause), nullptr);
     const long waited = elapsed_ms(start);
-    EXPECT_EQ(open_cause, server.address() + ": no reply to SET-BAUDRATE within 2000 ms");
+    EXPECT_EQ(open_cause.text, server.address() + ": no reply to SET-BAUDRATE within 2000 ms");
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
 }
@@ -108,9 +108,9 @@ TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
 TEST(ScriptedServer, SeesTheLineSettingsInTheWireFormat) {
     ScriptedServer server(Script{});
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     const std::vector<std::vector<uint8_t>> expected{{1, 0x00, 0x01, 0xC2, 0x00}, {2, 8}, {3, 1}, {4, 1}, {5, 3}, {5, 8}};
     const auto deadline = steady::now() + milliseconds(2000);
     while (server.commands().size() < expected.size() && steady::now() < deadline) {
@@ -127,9 +127,9 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
     script.close_delay_ms = 500;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     const auto start = steady::now();
     EXPECT_TRUE(com_close(line));
     const long waited = elapsed_ms(start);
@@ -146,14 +146,14 @@ TEST(ScriptedServer, PurgeCountsAndDropsWhatCameBeforeTheServersReply) {
     script.after_break_lift = {'n', 'e', 'w', '!'};
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     int discarded = -1;
-    EXPECT_TRUE(com_send_break_discarding_input(line, &discarded)) << com_failure(line);
+    EXPECT_TRUE(com_send_break_discarding_input(line, &discarded)) << com_failure(line).text;
     EXPECT_EQ(discarded, 4);
     char received[5] = {};
-    EXPECT_EQ(com_read(line, received, 4), 4) << com_failure(line);
+    EXPECT_EQ(com_read(line, received, 4), 4) << com_failure(line).text;
     EXPECT_STREQ(received, "new!");
     EXPECT_TRUE(com_close(line));
 }
@@ -173,9 +173,9 @@ TEST_P(OtherValue, FailsTheOpenWithWhatWasAskedAndWhatTheServerSet) {
     script.otherwise = GetParam().reply;
     ScriptedServer server(script);
     ScopedEnv port("SIM_CRC32_PORT", server.address());
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", fpga_baud, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, server.address() + ": " + GetParam().cause);
+    EXPECT_EQ(open_cause.text, server.address() + ": " + GetParam().cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +219,7 @@ bool signal_after_300ms() {
 int interrupted_wait(Wait wait) {
     interruption_watch();
     com_handle line = nullptr;
-    std::string open_cause;
+    Cause open_cause;
     if (wait != Wait::agreement) {
         line = com_open("COM1", fpga_baud, &open_cause);
         if (line == nullptr) return 4;
@@ -235,7 +235,7 @@ int interrupted_wait(Wait wait) {
         case Wait::suspended_write: com_write(line, bytes.data(), static_cast<int>(bytes.size())); break;
     }
     const long waited = elapsed_ms(start);
-    const bool said = contains(line == nullptr ? open_cause : com_failure(line), ": interrupted");
+    const bool said = contains(line == nullptr ? open_cause.text : com_failure(line).text, ": interrupted");
     if (line != nullptr) com_close(line);
     return waited > 1500 ? 1 : said ? 0 : 2;
 }
@@ -303,7 +303,7 @@ TEST_P(AnswerAsTheBreakIsLifted, IsTheResult) {
     testing::internal::CaptureStdout();
     const CrcOutcome outcome = fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, c.init, c.poly, &result);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(outcome.produced) << outcome.cause;
+    EXPECT_TRUE(outcome.produced) << outcome.cause.text;
     EXPECT_EQ(result, c.oracle(bytes));
 }
 

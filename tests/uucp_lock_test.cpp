@@ -101,9 +101,9 @@ class UucpLockTest : public ::testing::Test {
 };
 
 TEST_F(UucpLockTest, OpenTakesTheLockAndCloseRemovesIt) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(port, nullptr) << open_cause;
+    ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
     EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
     struct stat mode {};
@@ -122,9 +122,9 @@ TEST_F(UucpLockTest, ThroughALinkBothNamesAreLocked) {
     ScopedEnv through_link("SIM_CRC32_PORT", link);
     std::string link_name = "LCK.." + link;
     std::replace(link_name.begin() + 5, link_name.end(), '/', '_');
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(port, nullptr) << open_cause;
+    ASSERT_NE(port, nullptr) << open_cause.text;
     std::vector<std::string> both{link_name, pts_name()};
     std::sort(both.begin(), both.end());
     EXPECT_EQ(files_in(locks.path()), both);
@@ -147,9 +147,9 @@ TEST_F(UucpLockTest, ThroughALinkTooLongToNameALockFileTheDevicesLockIsTaken) {
     ASSERT_EQ(link.size(), 253u);
     ASSERT_EQ(symlink(pty.slave_path().c_str(), link.c_str()), 0);
     ScopedEnv through_link("SIM_CRC32_PORT", link);
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(port, nullptr) << open_cause;
+    ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
     com_close(port);
 }
@@ -170,9 +170,9 @@ TEST_P(LiveLock, RefusesTheLineNamingTheFileAndItsOwnerAndLeavesThemAlone) {
         c.binary ? std::string(reinterpret_cast<const char*>(&binary_pid), 4) : hdb_text(owner.pid());
     write_text(lock_file(name), text);
     const int descriptors = open_descriptor_count();
-    std::string open_cause;
+    Cause open_cause;
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
-    EXPECT_EQ(open_cause, pty.slave_path() + ": held by another program (lock file " + lock_file(name) + ", PID " +
+    EXPECT_EQ(open_cause.text, pty.slave_path() + ": held by another program (lock file " + lock_file(name) + ", PID " +
                               std::to_string(owner.pid()) + ")");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{name});
@@ -190,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UucpLockTest, StaleLockIsNoObstacle) {
     write_text(lock_file(pts_name()), hdb_text(gone_pid()));
     write_text(lock_file(number_name()), hdb_text(gone_pid()));
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(port, nullptr) << open_cause;
+    ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
     EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
     com_close(port);
@@ -202,9 +202,9 @@ TEST_F(UucpLockTest, StaleLockIsNoObstacle) {
 // Where no lock can be made (here no such directory) the line is still used, its locks looked for.
 TEST_F(UucpLockTest, WithoutALockDirectoryTheLineIsStillUsed) {
     ScopedEnv nowhere("SIM_CRC32_LOCK_DIR", locks.file("missing"));
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(port, nullptr) << open_cause;
+    ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_TRUE(com_close(port));
 }
 
@@ -226,7 +226,7 @@ TEST_P(EndedAbnormally, GivesTheLineBackAndRemovesItsLock) {
     if (child == 0) {
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
-        std::string open_cause;
+        Cause open_cause;
         const com_handle port = com_open("COM1", 115200, &open_cause);
         if (port == nullptr) _exit(100);
         const LineState held = line_state(watcher);

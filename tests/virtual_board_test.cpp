@@ -41,7 +41,7 @@ const std::vector<uint8_t> crc32_header(crc32_set.header.begin(), crc32_set.head
 
 // The program's side of one exchange, with a pause between two parts of the data.
 uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered) {
-    std::string open_cause;
+    Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     if (port == nullptr) return 0;
     com_send_break(port);
@@ -132,9 +132,9 @@ TEST_P(AnswerTime, AtThePurgeInsideTheBreakElseAfterTheSilence) {
     ScratchDir dir;
     BoardProcess board(dir.file("board"), {"--silence=2000"});
     ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
-    std::string open_cause;
+    Cause open_cause;
     const com_handle line = com_open("COM1", 115200, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause;
+    ASSERT_NE(line, nullptr) << open_cause.text;
     ASSERT_TRUE(com_send_break(line));
     std::vector<uint8_t> sent = crc32_header;
     const std::vector<uint8_t> data = random_bytes(300, 10);
@@ -144,7 +144,7 @@ TEST_P(AnswerTime, AtThePurgeInsideTheBreakElseAfterTheSilence) {
     ASSERT_TRUE(GetParam().purge ? com_send_break_discarding_input(line, &discarded) : com_send_break(line));
     const auto lifted = std::chrono::steady_clock::now();
     unsigned char answer[4] = {};
-    EXPECT_EQ(com_read(line, answer, 4), 4) << com_failure(line);
+    EXPECT_EQ(com_read(line, answer, 4), 4) << com_failure(line).text;
     const auto took = std::chrono::steady_clock::now() - lifted;
     com_close(line);
     EXPECT_EQ(uint32_t(answer[0]) << 24 | uint32_t(answer[1]) << 16 | uint32_t(answer[2]) << 8 | answer[3],
@@ -191,7 +191,7 @@ TEST_P(SilenceRange, EitherEndFramesTheComputation) {
     uint32_t result = 0;
     testing::internal::CaptureStdout();
     const CrcOutcome outcome = fpga_crc_calc(dir.file("data.bin").c_str(), crc_byte_limit, crc32_init, crc32_poly, &result);
-    EXPECT_TRUE(outcome.produced) << outcome.cause;
+    EXPECT_TRUE(outcome.produced) << outcome.cause.text;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(result, oracle_crc32(bytes));
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "com_timeout.h"
+#include "interruption.h"
 #include "posix_wait.h"
 #include "rfc2217_connect.h"
 #include "rfc2217_encoder.h"
@@ -74,10 +75,12 @@ class NetworkPort final : public com_port {
         outgoing_.add_control(receiver_.take_outgoing());
         const Pump agreed = pump_.until([&] { return receiver_.options_agreed() || receiver_.option_refused(); },
                                        com_clock::now() + agreement_timeout);
-        if (agreed == Pump::timed_out) return fail_open("no agreement on COM-PORT-OPTION " + within(agreement_timeout));
-        if (agreed != Pump::done) return fail_open(cause_of(agreed));
+        if (agreed == Pump::timed_out) {
+            return fail_open(CauseKind::not_rfc2217, "no agreement on COM-PORT-OPTION " + within(agreement_timeout));
+        }
+        if (agreed != Pump::done) return fail_open(kind_of(agreed), cause_of(agreed));
         if (receiver_.option_refused() != nullptr) {
-            return fail_open(std::string("the server refuses ") + receiver_.option_refused());
+            return fail_open(CauseKind::other, std::string("the server refuses ") + receiver_.option_refused());
         }
         // RFC 2217 sends its numbers in network order, most significant byte first.
         const uint32_t rate = static_cast<uint32_t>(baud);
@@ -117,10 +120,10 @@ class NetworkPort final : public com_port {
         const Pump drained = pump_.push_out_data(deadline);
         if (drained == Pump::done) return true;
         if (drained == Pump::timed_out) {
-            record(std::to_string(outgoing_.data_size() + pump_.unacknowledged_data()) +
-                   " bytes written before the break did not leave in time");
+            record(CauseKind::timed_out, std::to_string(outgoing_.data_size() + pump_.unacknowledged_data()) +
+                                             " bytes written before the break did not leave in time");
         } else {
-            record(cause_of(drained));
+            record(kind_of(drained), cause_of(drained));
         }
         return false;
     }
@@ -168,7 +171,7 @@ class NetworkPort final : public com_port {
 
     bool command(uint8_t code, std::initializer_list<uint8_t> value) {
         const Pump replied = send_command(code, value, true);
-        if (replied != Pump::done) record(reply_failure(code, replied));
+        if (replied != Pump::done) record(kind_of(replied), reply_failure(code, replied));
         return replied == Pump::done;
     }
 
@@ -177,11 +180,11 @@ class NetworkPort final : public com_port {
     // results or time-outs with no hint.
     bool command_or_fail_open(uint8_t code, const uint8_t* value, size_t size, uint32_t asked) {
         const Pump replied = send_command(code, value, size, true);
-        if (replied != Pump::done) return fail_open(reply_failure(code, replied));
+        if (replied != Pump::done) return fail_open(kind_of(replied), reply_failure(code, replied));
         const uint32_t set = receiver_.last_reply_value(code);
         if (set == asked) return true;
-        return fail_open(std::string(command_name(code)) + ": asked for " + setting_text(code, asked) +
-                         ", the server set " + setting_text(code, set));
+        return fail_open(CauseKind::other, std::string(command_name(code)) + ": asked for " +
+                                               setting_text(code, asked) + ", the server set " + setting_text(code, set));
     }
     bool command_or_fail_open(uint8_t code, uint8_t value) { return command_or_fail_open(code, &value, 1, value); }
 
@@ -191,26 +194,33 @@ class NetworkPort final : public com_port {
     }
 
     std::string cause_of(Pump how) const { return how == Pump::interrupted ? "interrupted" : pump_.broken(); }
+    CauseKind kind_of(Pump how) const {
+        switch (how) {
+            case Pump::interrupted: return CauseKind::interrupted;
+            case Pump::timed_out: return CauseKind::timed_out;
+            default: return pump_.broken_kind();
+        }
+    }
 
     // An open that fails says what the server sent meanwhile, if it was text: ser2net explains itself so
     // before it closes ("Port already in use").
-    bool fail_open(const std::string& reason) {
+    bool fail_open(CauseKind kind, const std::string& reason) {
         uint8_t sent[80];
         const size_t n = receiver_.take_data(sent, sizeof sent);
         std::string said;
         for (size_t i = 0; i < n; ++i) said += sent[i] >= 0x20 && sent[i] < 0x7F ? static_cast<char>(sent[i]) : ' ';
         said.erase(0, said.find_first_not_of(' '));
         said.erase(said.find_last_not_of(' ') + 1);
-        record(said.empty() ? reason : reason + ", saying \"" + said + "\"");
+        record(kind, said.empty() ? reason : reason + ", saying \"" + said + "\"");
         return false;
     }
 
     int transfer_failed() {
-        record(pump_.broken());
+        record(pump_.broken_kind(), pump_.broken());
         return -1;
     }
 
-    void record(const std::string& reason) { record_failure(where_ + ": " + reason); }
+    void record(CauseKind kind, const std::string& reason) { record_failure(kind, reason); }
 
     Rfc2217Pump pump_;
     Rfc2217Receiver& receiver_ = pump_.receiver();
@@ -220,16 +230,16 @@ class NetworkPort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, std::string* cause) {
+std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cause) {
     Rfc2217Address parsed;
     if (!parse_rfc2217_address(address, &parsed)) {
-        *cause = std::string(address) + ": not an address of the form rfc2217://HOST:PORT";
+        *cause = Cause::at(CauseKind::other, address, "not an address of the form rfc2217://HOST:PORT");
         return nullptr;
     }
     std::string reason;
     const int fd = connect_within(parsed.host, parsed.port, line_timeout, &reason);
     if (fd < 0) {
-        *cause = std::string(address) + ": " + reason;
+        *cause = Cause::at(interruption_requested() ? CauseKind::interrupted : CauseKind::other, address, reason);
         return nullptr;
     }
     auto port = std::make_unique<NetworkPort>(fd, address);

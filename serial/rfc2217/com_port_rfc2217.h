@@ -10,6 +10,6 @@
 
 // Connects to the server at address (rfc2217://HOST:PORT) and sets the line behind it to baud, 8 data bits,
 // no parity, one stop bit, RTS/CTS handshake and DTR on. Returns null, with the cause in *cause, on failure.
-std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, std::string* cause);
+std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cause);
 
 #endif  // SERIAL_RFC2217_COM_PORT_RFC2217_H_

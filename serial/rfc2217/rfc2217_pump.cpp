@@ -19,9 +19,12 @@ constexpr size_t outgoing_limit = 64 * 1024;
 // How long the close of an interrupted run waits for the server's close: ser2net's takes milliseconds.
 constexpr std::chrono::milliseconds interrupted_close_wait{300};
 
+const char* const closed_by_server = "the server closed the connection";
+
 // A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
+bool closed_while_sending() { return errno == ECONNRESET || errno == EPIPE; }
 std::string connection_failure(const char* doing) {
-    if (errno == ECONNRESET || errno == EPIPE) return "the server closed the connection";
+    if (closed_while_sending()) return closed_by_server;
     return std::string(doing) + ": " + strerror(errno);
 }
 
@@ -60,11 +63,15 @@ void Rfc2217Pump::receive_some() {
     uint8_t chunk[4096];
     const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n < 0) {
-        if (errno != EAGAIN && errno != EINTR) broken_ = connection_failure("cannot receive");
+        if (errno != EAGAIN && errno != EINTR) {
+            if (closed_while_sending()) broken_kind_ = CauseKind::server_closed;
+            broken_ = connection_failure("cannot receive");
+        }
         return;
     }
     if (n == 0) {
-        broken_ = "the server closed the connection";
+        broken_kind_ = CauseKind::server_closed;
+        broken_ = closed_by_server;
         return;
     }
     receiver_.receive(chunk, static_cast<size_t>(n));
@@ -86,7 +93,10 @@ void Rfc2217Pump::send_some() {
         const ssize_t n = send(fd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN) broken_ = connection_failure("cannot send");
+            if (errno != EAGAIN) {
+                if (closed_while_sending()) broken_kind_ = CauseKind::server_closed;
+                broken_ = connection_failure("cannot send");
+            }
             return;
         }
         const bool data = outgoing_.front_is_data();

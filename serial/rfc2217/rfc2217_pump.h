@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cause.h"
 #include "posix_wait.h"
 #include "rfc2217_outgoing.h"
 #include "rfc2217_receiver.h"
@@ -26,6 +27,8 @@ class Rfc2217Pump {
     Rfc2217Outgoing& outgoing() { return outgoing_; }
     // Why the connection can no longer be used (empty while it can).
     const std::string& broken() const { return broken_; }
+    // Its kind: server_closed when the server closed the connection, other otherwise.
+    CauseKind broken_kind() const { return broken_kind_; }
 
     // Moves bytes both ways until done() holds, the deadline passes, the run is interrupted or the
     // connection fails; bytes from the server are taken all along.
@@ -67,6 +70,7 @@ class Rfc2217Pump {
     uint64_t sent_ = 0;
     uint64_t data_sent_ = 0;
     std::string broken_;
+    CauseKind broken_kind_ = CauseKind::other;
     End waited_ = End::done;
 };
 

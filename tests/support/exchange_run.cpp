@@ -15,7 +15,7 @@
 #include "test_data.h"
 
 Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
-    Outcome outcome{"", untouched, 0, "", ""};
+    Outcome outcome{"", untouched, 0, "", "", CauseKind::other};
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     const CrcOutcome computed = fpga_crc_calc(path.c_str(), count, init, poly, &outcome.result);
@@ -24,7 +24,8 @@ Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t
     outcome.output = testing::internal::GetCapturedStdout();
     outcome.ms = elapsed_ms(start);
     if (!computed.produced) {
-        outcome.cause = computed.cause;
+        outcome.cause = computed.cause.text;
+        outcome.kind = computed.cause.kind;
         outcome.reported = computed.failure_text();
     }
     return outcome;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cause.h"
 #include "named_case.h"
 
 // What the result variable holds before a computation: a failed one leaves it so.
@@ -19,6 +20,7 @@ struct Outcome {
     long ms;
     std::string cause;     // the cause of a computation without a result
     std::string reported;  // a failure, as "LINE (CAUSE)"
+    CauseKind kind = CauseKind::other;  // the cause's kind
 };
 
 // Runs fpga_crc_calc on the first count bytes of the file at path, a failure told as the run tells it.

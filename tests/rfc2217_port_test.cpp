@@ -137,6 +137,38 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
     EXPECT_LT(waited, com_timeout_ms + 1000);
 }
 
+// 0 when the line closed after an interruption, 1 when the close failed, 4 without a line.
+int close_after_an_interruption() {
+    interruption_watch();
+    Cause open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    if (line == nullptr) return 4;
+    raise(SIGINT);
+    return com_close(line) ? 0 : 1;
+}
+
+// A run stopped by a signal waits for the server's close too, or a run started at once after it is turned away:
+// the server takes 800 ms for it here (a loaded machine holds ser2net back as long), and has closed by the time
+// the interrupted process, which exits as soon as its close returns, is gone. It runs in a child process, as an
+// interruption stays requested for the rest of a process's life.
+TEST(ScriptedServer, CloseAfterASignalWaitsForTheServersClose) {
+    Script script;
+    script.close_delay_ms = 800;
+    ScriptedServer server(script);
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    const auto start = steady::now();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(close_after_an_interruption());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const long waited = elapsed_ms(start);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the close failed, 4: no line";
+    EXPECT_TRUE(server.closed()) << "the interrupted close returned before the server had closed its side";
+    EXPECT_LT(waited, com_timeout_ms + 2000);
+}
+
 // The closing break's purge awaits the server's reply: bytes the server sent before it (a board's early answer on
 // its way) go with the purge and are counted, which tells a board that answered early; the answer after the lift
 // is read.

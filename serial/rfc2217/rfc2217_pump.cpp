@@ -16,9 +16,6 @@ namespace {
 // Answers a server asks for without reading them; beyond this it is not a server of serial lines.
 constexpr size_t outgoing_limit = 64 * 1024;
 
-// How long the close of an interrupted run waits for the server's close: ser2net's takes milliseconds.
-constexpr std::chrono::milliseconds interrupted_close_wait{300};
-
 const char* const closed_by_server = "the server closed the connection";
 
 // A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
@@ -132,8 +129,10 @@ bool Rfc2217Pump::close(clock::time_point deadline) {
         WaitEnd end = wait_for_descriptor(fd_, POLLIN, deadline);
         if (end == WaitEnd::interrupted) {
             // An interrupted run still closes as a normal close would, so that a run started at once after it
-            // finds the server free; but the wait for the server is cut short, so a signal still ends it soon.
-            end = wait_ignoring_interruption(std::min(deadline, clock::now() + interrupted_close_wait));
+            // finds the server free. ser2net's close takes milliseconds, but a loaded machine can hold it back for
+            // longer than a signal should wait for: the same deadline as a normal close, so a signal still ends the
+            // run within the line's time-out when the server never closes.
+            end = wait_ignoring_interruption(deadline);
         }
         if (end != WaitEnd::ready) break;
         char ignored[4096];

@@ -3,7 +3,10 @@
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
 # Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
 # directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
-# executables are built, the fuzzer beside the rest, every other label in one ctest run once the tree is built.
+# executables are built; once the tree is built, the labels that wait on lines (program, serial, remote) in one ctest
+# run with three tests a core, the fuzzer in another, the labels that compute in a third. Builds and the groups that
+# compute run at a lower priority (nice), so that a board or a program waiting on its line gets a core at once
+# while they take what is left.
 # The sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer
 # and UBSan, through ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails
 # does not stop the others; the status is then 1. The summary gives each group's wall time and the whole run's.
@@ -77,16 +80,23 @@ show_failures() {
   grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' "$1" | cat -s >&2
 }
 
-# Runs one group of tests through ctest, its output in a log: ctest_group PART NAME TREE [ctest options...]
+# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange.
+line_jobs=$(($(nproc) * 3))
+# What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
+computing_niceness=10
+computing=(nice -n "$computing_niceness")
+
+# Runs one group of tests through ctest, its output in a log: ctest_group PART NAME TREE NICENESS [ctest options...]
 # What failed is shown at once, with the failing tests' output; the counts go to the summary.
 ctest_group() {
-  local part=$1 name=$2 tree=$3 start=$EPOCHREALTIME
-  shift 3
+  local part=$1 name=$2 tree=$3 niceness=$4 start=$EPOCHREALTIME
+  shift 4
   local slug=${name//[^A-Za-z0-9]/_}
   local log="$logs/$slug.log" junit="$logs/$slug.xml"
   echo "test: $name"
   rm -f "$junit"
-  ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "$@" >"$log" 2>&1 || true
+  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "$@" \
+    >"$log" 2>&1 || true
   local tests failures skipped
   tests=$(junit_count tests "$junit")
   if [ "$tests" -eq 0 ]; then
@@ -106,16 +116,16 @@ ctest_group() {
 }
 
 # Every label of a tree's tests is a group, tests without a label one more; all of them run in one ctest run, and
-# each group's counts and wall time are taken from its report: label_groups PART TREE [ctest options...]
+# each group's counts and wall time are taken from its report: label_groups PART TREE JOBS NICENESS [ctest options...]
 label_groups() {
-  local part=$1 tree=$2
-  shift 2
+  local part=$1 tree=$2 jobs=$3 niceness=$4
+  shift 4
   local log="$logs/$part.log" junit="$logs/$part.xml" listing="$logs/$part.json" failures
   echo "test: the labels of ${tree#"$root/"} at once${*:+ ($*)}"
   rm -f "$junit"
   ctest --test-dir "$tree" --show-only=json-v1 >"$listing" 2>"$log.listing" || true
   # Each line of ctest's output after the time it came, for the groups' wall times.
-  ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "$@" 2>&1 |
+  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$jobs" --output-junit "$junit" "$@" 2>&1 |
     while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"; done >"$log" || true
   if ! python3 "$root/scripts/test_groups.py" "$listing" "$junit" "$log" >"$logs/$part.tsv" 2>>"$log.listing"; then
     echo "test: ctest ran no test in ${tree#"$root/"} (log: $log):" >&2
@@ -146,7 +156,8 @@ shuffled_whole() {
   while IFS=$'\t' read -r directory executable; do
     [ -n "$executable" ] || continue
     log="$logs/shuffled_$(basename "$executable").log"
-    if (cd "$directory" && timeout 900 "$executable" --gtest_shuffle --gtest_repeat=2) </dev/null >"$log" 2>&1; then
+    if (cd "$directory" && timeout 900 "${computing[@]}" "$executable" --gtest_shuffle --gtest_repeat=2) </dev/null \
+      >"$log" 2>&1; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
@@ -172,12 +183,13 @@ fi
 # its groups run as soon as it is built, beside the Linux tree's.
 sanitized() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
-    --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
-  ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" -L '^unit$'
+  build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" \
+    "${computing[@]}" "$root/scripts/build.sh" "$sanitize" --preset=sanitize --target tests_unit --target tests_serial ||
+    { : >"$logs/sanitize.done"; return 0; }
+  ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" "$computing_niceness" -L '^unit$'
   shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
   # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
-  ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" -L '^serial$' -R 'Trace'
+  ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" 0 -L '^serial$' -R 'Trace'
   : >"$logs/sanitize.done"
 }
 
@@ -187,30 +199,33 @@ sanitize="$root/build/sanitize"
 windows_exe=""
 if ! $linux_only; then
   windows_exe="$windows/sim_crc32.exe"
-  build 1-windows "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" --preset=windows &
+  build 1-windows "the Windows program" "" \
+    "${computing[@]}" "$root/scripts/build_windows.sh" "$windows" --preset=windows &
   windows_build=$!
   # The sanitizer tree's output goes to its own log, so that the lines of two runs do not mix.
   sanitized >"$logs/sanitize.log" 2>&1 &
   sanitizer_groups=$!
 fi
-linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
+linux_tree=("${computing[@]}" "$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
 # The Windows tests take turns for minutes: their executables are built first, and they run while the rest of the
 # tree builds and its tests run. They bring the Windows tree up to date themselves, after its own build is over;
 # without a Windows program built, they are left out.
 if [ -n "$windows_exe" ] &&
   build 2-linux "the Windows tests' executables" "" "${linux_tree[@]}" --target tests_windows &&
   wait "$windows_build"; then
-  label_groups 2-linux-windows "$release" -L '^windows$' &
+  label_groups 2-linux-windows "$release" "$(nproc)" 0 -L '^windows$' &
   windows_tests=$!
 fi
 if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
   # The fuzzer runs for a fixed time, after its fixture: in the run of the rest, ctest would start it only once
   # every test without a fixture had started, so it runs beside them in a ctest run of its own.
-  label_groups 2-linux-fuzz "$release" -L '^fuzz$' &
+  label_groups 2-linux-fuzz "$release" "$(nproc)" "$computing_niceness" -L '^fuzz$' &
   fuzz_tests=$!
-  label_groups 2-linux-rest "$release" -LE '^(windows|fuzz)$'
+  label_groups 2-linux-lines "$release" "$line_jobs" 0 -L '^(program|serial|remote)$' &
+  line_tests=$!
+  label_groups 2-linux-rest "$release" "$(nproc)" "$computing_niceness" -LE '^(windows|fuzz|program|serial|remote)$'
 fi
-for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}"; do
+for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}" "${line_tests:-}"; do
   [ -z "$job" ] || wait "$job" || true
 done
 if [ -n "${sanitizer_groups:-}" ]; then

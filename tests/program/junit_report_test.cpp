@@ -44,13 +44,6 @@ std::string filled(std::string text, const std::map<std::string, std::string>& v
     return text;
 }
 
-// Names beside the report that a run left: the private directory must be gone.
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    return names;
-}
-
 struct JunitCase : NamedCase {
     std::vector<uint8_t> data;
     const char* board;     // the virtual board's fault mode; nullptr: nothing at the port

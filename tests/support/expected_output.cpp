@@ -18,6 +18,15 @@ const char* const silent_board_hint =
     "names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs the FPGA); with a virtual "
     "board, read its log\n";
 
+std::string filled(std::string text, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
 std::string hex(const char* format, uint32_t value) {
     char text[16];
     snprintf(text, sizeof text, format, value);

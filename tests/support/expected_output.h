@@ -3,6 +3,7 @@
 #define TESTS_SUPPORT_EXPECTED_OUTPUT_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const 
 
 // The hint line that follows the cause of a board that sent nothing back ("received 0 of 4 bytes").
 extern const char* const silent_board_hint;
+
+// text with every place of each name in values ("{crc32}") given that name's value.
+std::string filled(std::string text, const std::map<std::string, std::string>& values);
 
 // value in a printf format of one unsigned number: hex("%08X", crc).
 std::string hex(const char* format, uint32_t value);

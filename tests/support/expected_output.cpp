@@ -33,6 +33,12 @@ std::string hex(const char* format, uint32_t value) {
     return text;
 }
 
+std::string hex_bytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (const uint8_t b : bytes) text += hex(" %02X", b);
+    return text;
+}
+
 Pair oracle_pair(const std::vector<uint8_t>& bytes) { return {oracle_crc32(bytes), oracle_crc16(bytes)}; }
 
 std::vector<uint8_t> as_modelled(const std::vector<uint8_t>& bytes) {

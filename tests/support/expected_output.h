@@ -44,6 +44,8 @@ std::string filled(std::string text, const std::map<std::string, std::string>& v
 
 // value in a printf format of one unsigned number: hex("%08X", crc).
 std::string hex(const char* format, uint32_t value);
+// Bytes as a message shows them, each after a space: " 41 0D".
+std::string hex_bytes(const std::vector<uint8_t>& bytes);
 
 // A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
 std::string with_times_hidden(std::string text);

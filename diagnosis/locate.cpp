@@ -120,8 +120,9 @@ bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace
         any = any || fpga[n];
     }
     if (!any) return true;
-    // Read once, before any exchange: every search takes its bytes from here. The model's pair is searched only
-    // where the file holds the whole byte limit, so that these are also the bytes the model stage covered.
+    // Read once, before any exchange: every search and the trace's windows take their bytes from here. The model's
+    // pair is searched only where the file holds the whole byte limit, so that these are also the bytes the model
+    // stage covered.
     Data data;
     std::string cause;
     const bool read = read_padded_data(path, crc_byte_limit, &data.bytes, &cause, &data.file_bytes);

@@ -5,11 +5,12 @@
 
 #include "data_file.h"
 
-bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, Cause* cause) {
+bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, Cause* cause, size_t* file_bytes) {
     FILE* in = data_file_open(path, cause);
     if (in == nullptr) return false;
     data->assign(count > 0 ? static_cast<size_t>(count) : 0, 0xFF);
     bool read = true;
+    size_t held = 0;
     for (uint8_t& byte : *data) {
         const int c = fgetc(in);
         if (c < 0) {
@@ -17,7 +18,9 @@ bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, C
             break;
         }
         byte = static_cast<uint8_t>(c);
+        ++held;
     }
     fclose(in);
+    if (file_bytes != nullptr) *file_bytes = held;
     return read;
 }

@@ -5,16 +5,12 @@
 # A run that does not name the byte the fault changes is no figure: the benchmark fails with its messages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ $# -lt 2 ]; then
-  echo "locate_run: building sim_crc32 and the virtual board in build/release" >&2
-  "$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
-    --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
-fi
+. "$root/scripts/board_run.sh"
+[ $# -ge 2 ] || build_program_and_board locate_run
 program=$(realpath "${1:-$root/build/release/sim_crc32}")
 board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
 
-work=$(mktemp -d)
-board=
+make_work_dir
 stop_board() {
   if [ -n "$board" ]; then
     kill "$board" 2>/dev/null || true
@@ -22,7 +18,6 @@ stop_board() {
     board=
   fi
 }
-trap 'stop_board; rm -rf "$work"' EXIT
 
 # 51,200 random bytes; with a value and a place, that value first at that place (a lost XON/XOFF byte there).
 make_data() {
@@ -44,10 +39,7 @@ printf '%-28s %9s %11s %13s %11s %8s\n' "fault" exchanges "data bytes" "virtual 
 run_case() {
   local fault=$1 culprit=$2 value=${3:-}
   if [ -n "$value" ]; then make_data "$value" "$culprit"; else make_data; fi
-  rm -f "$work/board" "$work/ready"
-  "$board_binary" "--fault=$fault" "$work/board" >"$work/ready" 2>"$work/board.log" &
-  board=$!
-  for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.05; done
+  start_board locate_run "$board_binary" "--fault=$fault"
   local start status=0
   start=$(date +%s%N)
   (cd "$work" && SIM_CRC32_PORT="$work/board" "$program" +locate >/dev/null 2>"$work/errors") || status=$?

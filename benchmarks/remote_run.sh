@@ -5,19 +5,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
+. "$root/scripts/board_run.sh"
 "$root/scripts/setup.sh" run remote
-echo "remote_run: building sim_crc32 and the virtual board in build/release" >&2
-"$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
-  --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
+build_program_and_board remote_run
 bin="$root/build/release"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir
 
 # Whether something listens on TCP port $1 (its hex form in the kernel's tables).
 listening() {
@@ -28,8 +20,7 @@ listening() {
 }
 
 head -c 60000 /dev/urandom > "$work/rand10mb.bin"
-"$bin/virtual_board/virtual_board" "$work/board" > "$work/board.ready" 2> "$work/board.log" &
-pids+=($!)
+start_board remote_run "$bin/virtual_board/virtual_board"
 
 port=
 for _ in $(seq 20); do
@@ -47,7 +38,7 @@ EOF
 ser2net -n -c "$work/ser2net.yaml" > "$work/ser2net.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
-  listening "$port" && [ -s "$work/board.ready" ] && break
+  listening "$port" && break
   sleep 0.05
 done
 listening "$port" || { echo "remote_run: ser2net did not start" >&2; cat "$work/ser2net.log" >&2; exit 1; }

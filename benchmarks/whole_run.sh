@@ -4,28 +4,17 @@
 # A run that does not end with status 0 is no figure: the benchmark fails with its messages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/board_run.sh"
 # strace, for the system calls, comes with the build group.
 "$root/scripts/setup.sh" build
-if [ $# -lt 2 ]; then
-  echo "whole_run: building sim_crc32 and the virtual board in build/release" >&2
-  "$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
-    --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
-fi
+[ $# -ge 2 ] || build_program_and_board whole_run
 program=$(realpath "${1:-$root/build/release/sim_crc32}")
 board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
 runs=${3:-11}
 
-work=$(mktemp -d)
-trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true; rm -rf "$work"' EXIT
+make_work_dir
 head -c 1048576 /dev/urandom >"$work/rand10mb.bin"
-"$board_binary" "$work/board" >"$work/ready" 2>"$work/board.log" &
-board=$!
-for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.05; done
-if [ ! -s "$work/ready" ]; then
-  echo "whole_run: the virtual board did not start:" >&2
-  cat "$work/board.log" >&2
-  exit 1
-fi
+start_board whole_run "$board_binary"
 
 # One run of the program against the board, its messages kept; a failed run ends the benchmark.
 run_once() {

@@ -50,19 +50,25 @@ std::string so_far(const FpgaSearch& search) {
            grouped(search.range.differ);
 }
 
+// The data as read once: the bytes every search takes, and how many of them the file held, which the trace's
+// window stops at.
+struct Data {
+    std::vector<uint8_t> bytes;
+    size_t file_bytes = 0;
+};
+
 // The model's evaluations of count bytes around the last byte of parting.
-void trace_around(ModelTrace* trace, int count, const char* path, const Computation& c, const Parting& parting) {
+void trace_around(ModelTrace* trace, int count, const Data& data, const Computation& c, const Parting& parting) {
     if (trace == nullptr) return;
     const int from = parting.bytes - 1 - count / 2;
-    trace->trace_window(path, c.init, c.poly, from > 0 ? from : 0, count);
+    trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count);
 }
 
-void locate_model(const std::vector<uint8_t>& data, const char* path, const Computation& c, ModelTrace* trace,
-                  int trace_bytes) {
+void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes) {
     Parting parting;
-    if (locate_model_parting(data, c.init, c.poly, &parting)) {
+    if (locate_model_parting(data.bytes, c.init, c.poly, &parting)) {
         say(parting_line("model", "model gave", c, parting));
-        trace_around(trace, trace_bytes, path, c, parting);
+        trace_around(trace, trace_bytes, data, c, parting);
     } else {
         say(std::string("the model stage's ") + c.name +
             " agrees with the reference's after every byte when the model is fed them again");
@@ -70,16 +76,16 @@ void locate_model(const std::vector<uint8_t>& data, const char* path, const Comp
 }
 
 // False when the run was interrupted.
-bool locate_fpga(const std::vector<uint8_t>& data, const char* path, const Computation& c, uint32_t answer,
-                 ModelTrace* trace, int trace_bytes) {
-    const std::vector<uint32_t> reference = cpp_crc_registers(data, c.init, c.poly);
-    const FpgaSearch search = locate_fpga_parting(data, reference, c.poly, answer, std::string("FPGA ") + c.name);
+bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes) {
+    const std::vector<uint32_t> reference = cpp_crc_registers(data.bytes, c.init, c.poly);
+    const FpgaSearch search =
+        locate_fpga_parting(data.bytes, reference, c.poly, answer, std::string("FPGA ") + c.name);
     const std::string which = std::string("the FPGA stage's ") + c.name;
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
         case FpgaSearch::End::found:
             say(parting_line("FPGA", "board answered", c, search.parting));
-            trace_around(trace, trace_bytes, path, c, search.parting);
+            trace_around(trace, trace_bytes, data, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
             say(which + " cannot be located: the board answered " + crc_shown(c.crc, answer) + ", then " +
@@ -115,16 +121,17 @@ bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace
         any = any || fpga[n];
     }
     if (!any) return true;
-    // Read once, before any exchange: every search takes its bytes from here. The model's pair is searched only
-    // where the file holds the whole byte limit, so that these are also the bytes the model stage covered.
-    std::vector<uint8_t> data;
+    // Read once, before any exchange: every search and the trace's windows take their bytes from here. The model's
+    // pair is searched only where the file holds the whole byte limit, so that these are also the bytes the model
+    // stage covered.
+    Data data;
     Cause cause;
-    const bool read = read_padded_data(path, crc_byte_limit, &data, &cause);
+    const bool read = read_padded_data(path, crc_byte_limit, &data.bytes, &cause, &data.file_bytes);
     const std::string unread = CrcOutcome::failure(FailureLine::data_file, cause).failure_text();
     for (int n = 0; n < 2; ++n) {
         if (!model[n]) continue;
         if (read) {
-            locate_model(data, path, computations[n], trace, trace_bytes);
+            locate_model(data, computations[n], trace, trace_bytes);
         } else {
             say(std::string("the model stage's ") + computations[n].name + " cannot be located: " + unread);
         }
@@ -133,7 +140,7 @@ bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace
         if (!fpga[n]) continue;
         if (!read) {
             say(std::string("the FPGA stage's ") + computations[n].name + " cannot be located: " + unread);
-        } else if (!locate_fpga(data, path, computations[n], answers[n], trace, trace_bytes)) {
+        } else if (!locate_fpga(data, computations[n], answers[n], trace, trace_bytes)) {
             return false;
         }
     }

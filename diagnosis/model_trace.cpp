@@ -1,10 +1,10 @@
 // The model stage under a VCD writer: the byte protocol on the model through a view that dumps after each evaluation.
 #include "diagnosis/model_trace.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "data_file.h"
 #include "engine_protocol.h"
 #include "sim_driver.h"
 #include "trace_output.h"
@@ -138,21 +138,17 @@ CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly,
     return model_pass_calc(stream, init, poly, result, pass);
 }
 
-void ModelTrace::trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count) {
-    Cause cause;  // a window that cannot be read is left out of the trace
-    FILE* in = data_file_open(path, &cause);
-    if (in == nullptr) return;
+void ModelTrace::trace_window(const std::vector<uint8_t>& data, size_t file_bytes, uint32_t init, uint32_t poly,
+                              int from, int count) {
     engine_load(*top, init, poly, main_time);
-    for (int n = 0; n < from + count && n < crc_byte_limit; ++n) {
-        const int c = fgetc(in);
-        if (c < 0) break;
-        if (n < from) {
-            crc32_byte_out(c);
+    const size_t end = std::min({static_cast<size_t>(from + count), file_bytes, data.size()});
+    for (size_t n = 0; n < end; ++n) {
+        if (n < static_cast<size_t>(from)) {
+            crc32_byte_out(data[n]);
         } else {
             TracedEngine traced(*top, *vcd_);
-            engine_byte_out(traced, c, main_time);
+            engine_byte_out(traced, data[n], main_time);
         }
     }
-    fclose(in);
     vcd_->flush();
 }

@@ -2,10 +2,12 @@
 #ifndef DIAGNOSIS_MODEL_TRACE_H_
 #define DIAGNOSIS_MODEL_TRACE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crc_outcome.h"
 
@@ -39,9 +41,11 @@ class ModelTrace {
     // (failed()), seen where the loop looks at the interruption and at the end, and then prints nothing.
     CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, int traced_bytes);
 
-    // The model fed the first from + count bytes of the data file at path (as the model stage reads it) with
-    // the bytes from from on recorded: the bytes around a byte where stages part.
-    void trace_window(const char* path, uint32_t init, uint32_t poly, int from, int count);
+    // The model fed the first from + count bytes of the data file, read already: the first file_bytes of data
+    // (none past the file's end, as the model stage reads it), with the bytes from from on recorded: the bytes
+    // around a byte where stages part.
+    void trace_window(const std::vector<uint8_t>& data, size_t file_bytes, uint32_t init, uint32_t poly, int from,
+                      int count);
 
   private:
     // The writer writes through file_ into output_, so the three go in this order and end in the other.

@@ -1,15 +1,14 @@
-// The trace file on POSIX systems: made in a mkdtemp directory beside its name, renamed into place, written blocking.
+// The trace file on POSIX systems: made in a private directory beside its name, renamed into place, written blocking.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "interruption.h"
+#include "private_directory.h"
 #include "trace_output.h"
 
 namespace {
@@ -37,25 +36,21 @@ bool TraceOutput::create(const std::string& path, std::string* error) {
         return false;
     }
     const std::string parent = asked.has_parent_path() ? asked.parent_path().string() : ".";
-    const std::string pattern = parent + "/.sim_crc32-XXXXXX";
-    std::vector<char> directory(pattern.begin(), pattern.end());
-    directory.push_back('\0');
-    if (mkdtemp(directory.data()) == nullptr) {
-        *error = path + ": " + strerror(errno);  // a folder that cannot be written
+    PrivateDirectory directory;  // removed on the way out, with the file when it was not renamed
+    std::string reason;
+    if (!directory.make(parent, ".sim_crc32-", &reason)) {
+        *error = path + ": " + reason;  // a folder that cannot be written
         return false;
     }
     // Nobody else can make a name in the private directory, so the file made there is new and ours; renamed,
     // it stays open for the writer, and whatever took its name since the check above is replaced, not followed.
-    const std::string made = std::string(directory.data()) + "/trace.vcd";
+    const std::string made = directory.path() + "/trace.vcd";
     fd_ = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 || rename(made.c_str(), path.c_str()) != 0) {
         *error = path + ": " + strerror(errno);
-        if (fd_ >= 0) unlink(made.c_str());
-        rmdir(directory.data());
         close();
         return false;
     }
-    rmdir(directory.data());
     path_ = path;
     failure_.clear();
     return true;

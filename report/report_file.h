@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "private_directory.h"
+
 // A rename replaces a link at the name, never the link's target, so nothing is ever written through a link
 // that someone plants there; a link or anything but a regular file already at the name is refused outright.
 class ReportFile {
   public:
+    // The private directory goes with the object, with whatever is left in it.
     ReportFile() = default;
-    // Removes the private directory, with whatever is left in it.
-    ~ReportFile();
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
 
@@ -23,10 +24,9 @@ class ReportFile {
 
   private:
     bool refused_at_path(std::string* error) const;
-    void remove_directory();
 
     std::string path_;
-    std::string directory_;
+    PrivateDirectory directory_;
 };
 
 #endif  // REPORT_REPORT_FILE_H_

@@ -5,6 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/pictures}
+. "$root/scripts/board_run.sh"
 "$root/scripts/setup.sh" build
 for tool in Xvfb import; do
   if ! command -v "$tool" >/dev/null; then
@@ -12,34 +13,20 @@ for tool in Xvfb import; do
     exit 1
   fi
 done
-echo "waveform_pictures: building sim_crc32 and the virtual board in build/release" >&2
-"$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
-  --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
+build_program_and_board waveform_pictures
 bin="$root/build/release"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir
 
 # The traces: the check string, so that the pictures show the same values every time.
 printf 123456789 >"$work/rand10mb.bin"
-"$bin/virtual_board/virtual_board" --trace="$work/board.fst" "$work/board" >"$work/ready" 2>"$work/board.log" &
-board=$!
-for _ in $(seq 100); do
-  [ -s "$work/ready" ] && break
-  sleep 0.05
-done
-[ -s "$work/ready" ] || { echo "waveform_pictures: the virtual board did not start: $(cat "$work/board.log")" >&2; exit 1; }
+start_board waveform_pictures "$bin/virtual_board/virtual_board" --trace="$work/board.fst"
 (cd "$work" && SIM_CRC32_PORT="$work/board" "$bin/sim_crc32" +trace >/dev/null 2>"$work/run.log") || {
   echo "waveform_pictures: the run failed: $(cat "$work/run.log")" >&2
   exit 1
 }
 kill "$board"
 wait "$board" || true
+board=
 
 # A display of our own: the first number whose socket is free.
 display=""

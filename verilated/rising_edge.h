@@ -12,7 +12,7 @@ enum class Edges { both, rising_only };
 // Verilator's model finds an edge by comparing clk with the value it saw at its last evaluation, which it keeps
 // in its root (Verilator 5.006: __Vtrigrprev__TOP__clk); a build whose Verilator keeps it elsewhere stops at the
 // static_assert below. The falling edge's evaluation does nothing else in a design whose every process waits on
-// posedge clk: tests/gateware_edges_test.cpp checks that on each build's models (no signal changes on a falling
+// posedge clk: tests/gateware/gateware_edges_test.cpp checks that on each build's models (no signal changes on a falling
 // edge; the design clocked so runs clock for clock as clocked on both).
 template <class Root, class = void>
 struct KeepsLastClk : std::false_type {};

@@ -1,17 +1,15 @@
-// The trace's private directory: made with mkdtemp beside the name asked for, emptied and removed at the end.
+// The trace's private directory beside the name asked for, and the finished trace put in place, replacing no device.
 #include "trace_file.h"
 #include "trace_check.h"
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace {
 
@@ -64,8 +62,6 @@ bool place(const std::string& from, const std::string& to, std::string* error) {
 
 }  // namespace
 
-TraceFile::~TraceFile() { remove_directory(); }
-
 bool TraceFile::prepare(const std::string& path, std::string* error) {
     const std::filesystem::path asked(path);
     if (!asked.has_filename()) {
@@ -73,16 +69,13 @@ bool TraceFile::prepare(const std::string& path, std::string* error) {
         return false;
     }
     const std::string parent = asked.has_parent_path() ? asked.parent_path().string() : ".";
-    std::string pattern = parent + "/.virtual_board-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        *error = parent + ": " + reason();
+    std::string why;
+    if (!directory_.make(parent, ".virtual_board-", &why)) {
+        *error = parent + ": " + why;
         return false;
     }
     path_ = path;
-    directory_ = name.data();
-    working_path_ = directory_ + "/trace.fst";
+    working_path_ = directory_.path() + "/trace.fst";
     // The empty file takes the name at once: whatever keeps a rename to it from working shows now.
     const int placeholder = open(working_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (placeholder < 0) {
@@ -95,14 +88,6 @@ bool TraceFile::prepare(const std::string& path, std::string* error) {
 
 bool TraceFile::finish(std::string* error) {
     if (!trace_is_whole(working_path_, error) || !place(working_path_, path_, error)) return false;
-    remove_directory();
+    directory_.remove();
     return true;
-}
-
-void TraceFile::remove_directory() {
-    if (directory_.empty()) return;
-    // Nobody else can make a name in it; remove_all follows no link.
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-    directory_.clear();
 }

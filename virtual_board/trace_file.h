@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "private_directory.h"
+
 // The waveform writer opens names of its own beside its file (FILE.hier) and unlinks and reopens them,
 // following any link that someone puts there in between. So it writes only in a private directory (mode 0700)
 // made beside the name asked for, on the same file system, and the finished trace is renamed to that name: a
@@ -11,9 +13,8 @@
 // but a regular file or a link is ever replaced: a device, a FIFO or a socket at the name is refused.
 class TraceFile {
   public:
+    // The private directory goes with the object, with whatever the writer left in it.
     TraceFile() = default;
-    // Removes the private directory, with whatever the writer left in it.
-    ~TraceFile();
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
@@ -28,10 +29,8 @@ class TraceFile {
     bool finish(std::string* error);
 
   private:
-    void remove_directory();
-
     std::string path_;
-    std::string directory_;
+    PrivateDirectory directory_;
     std::string working_path_;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Mutation check of the gateware proofs: every planted fault in mutants.tsv must make its proof fail. Then one of
 # them, planted in a whole copy of the project, must make the bitstream tests fail too: the copy builds both boards'
-# bitstreams, reads them back and runs the gateware bench's cases on them (tests/bitstream_test.cpp).
+# bitstreams, reads them back and runs the gateware bench's cases on them (tests/gateware/bitstream_test.cpp).
 # Usage: mutate.sh [TABLE]   Exit status: 0 when every fault is caught, 1 otherwise. Runs up to nproc proofs at once.
 #        mutate.sh --plant-bitstream-fault DIR   copies the design into DIR with the bitstream's fault planted, for a
 #        build that makes the faulty bitstreams itself (gateware/CMakeLists.txt)

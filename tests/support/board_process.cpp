@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "program_run.h"
+
 BoardProcess::BoardProcess(const std::string& link, const std::vector<std::string>& options)
     : log_path_(link + ".log") {
     int ready[2];
@@ -83,15 +85,7 @@ long BoardProcess::peak_resident_kib() const {
     return -1;
 }
 
-long BoardProcess::bytes_read() const {
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-    std::string name;
-    long value = 0;
-    while (io >> name >> value) {
-        if (name == "rchar:") return value;
-    }
-    return -1;
-}
+long BoardProcess::bytes_read() const { return proc_io_count(pid_, "rchar:"); }
 
 int BoardProcess::stop() {
     if (pid_ <= 0) return -1;

@@ -18,9 +18,24 @@ const char* const silent_board_hint =
     "names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs the FPGA); with a virtual "
     "board, read its log\n";
 
+std::string filled(std::string text, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
 std::string hex(const char* format, uint32_t value) {
     char text[16];
     snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string hex_bytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (const uint8_t b : bytes) text += hex(" %02X", b);
     return text;
 }
 

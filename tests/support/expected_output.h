@@ -3,6 +3,7 @@
 #define TESTS_SUPPORT_EXPECTED_OUTPUT_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,8 +39,13 @@ std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const 
 // The hint line that follows the cause of a board that sent nothing back ("received 0 of 4 bytes").
 extern const char* const silent_board_hint;
 
+// text with every place of each name in values ("{crc32}") given that name's value.
+std::string filled(std::string text, const std::map<std::string, std::string>& values);
+
 // value in a printf format of one unsigned number: hex("%08X", crc).
 std::string hex(const char* format, uint32_t value);
+// Bytes as a message shows them, each after a space: " 41 0D".
+std::string hex_bytes(const std::vector<uint8_t>& bytes);
 
 // A time-out's cause names the time it took, which varies from run to run: "in 2001 ms" becomes "in {ms} ms".
 std::string with_times_hidden(std::string text);

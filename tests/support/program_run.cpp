@@ -81,15 +81,17 @@ RunResult RunningProgram::wait() {
     return result;
 }
 
-long RunningProgram::write_calls() const {
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-    std::string name;
+long proc_io_count(pid_t pid, const std::string& name) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string field;
     long value = 0;
-    while (io >> name >> value) {
-        if (name == "syscw:") return value;
+    while (io >> field >> value) {
+        if (field == name) return value;
     }
     return -1;
 }
+
+long RunningProgram::write_calls() const { return proc_io_count(pid_, "syscw:"); }
 
 bool RunningProgram::wait_for_write_calls(long calls) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

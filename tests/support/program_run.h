@@ -45,4 +45,7 @@ class RunningProgram {
 // Runs command with the working directory dir until it ends.
 RunResult run_in(const std::string& dir, const std::string& command);
 
+// One count of /proc/PID/io ("rchar:", "syscw:"), or -1 when the process or the count is not there.
+long proc_io_count(pid_t pid, const std::string& name);
+
 #endif  // TESTS_SUPPORT_PROGRAM_RUN_H_

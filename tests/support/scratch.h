@@ -12,6 +12,9 @@
 // A stream of the standard I/O library holding bytes, positioned at its start.
 FILE* stream_of(const std::vector<uint8_t>& bytes);
 
+// The names in folder, sorted: what a run made or left beside a file.
+std::vector<std::string> names_in(const std::string& folder);
+
 // A fresh directory that is removed with everything in it when the object goes.
 class ScratchDir {
   public:

@@ -49,7 +49,7 @@ class RawLine {
     int held_slave_ = -1;  // so that the device stays as set up here between the runs that open it
 };
 
-// The prefix these tests share, as its programs leave it (tests/wine_prefix_test.cpp makes it).
+// The prefix these tests share, as its programs leave it (wine_prefix_test.cpp makes it).
 TEST(WinePrefix, TheTestPrefixHasNoPortAtADeviceOfTheMachine) {
     EXPECT_EQ(run_under_wine("cmd /c exit 0").status, 0);
     EXPECT_TRUE(com1_follows_its_link(test_wine_prefix()));

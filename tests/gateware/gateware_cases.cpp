@@ -43,6 +43,16 @@ std::vector<uint8_t> exchange(BoardSimulation& board, const ParameterSet& set, c
     return board.take_received();
 }
 
+// What the board sends in the wait for an answer (nothing, where a case is right), then a whole exchange's answer.
+std::vector<uint8_t> quiet_then_exchange(BoardSimulation& board, const ParameterSet& set,
+                                         const std::vector<uint8_t>& data) {
+    board.wait_for_bytes(1, answer_wait);
+    std::vector<uint8_t> sent = board.take_received();
+    const std::vector<uint8_t> answer = exchange(board, set, data);
+    sent.insert(sent.end(), answer.begin(), answer.end());
+    return sent;
+}
+
 }  // namespace
 
 std::vector<GatewareCase> gateware_cases() {
@@ -92,11 +102,7 @@ std::vector<GatewareCase> gateware_cases() {
              b.send_break(shortest_break);
              send(b, std::vector<uint8_t>(crc16_set.header.begin(), crc16_set.header.begin() + 5));
              b.send_break(shortest_break);
-             b.wait_for_bytes(1, answer_wait);
-             std::vector<uint8_t> sent = b.take_received();
-             const std::vector<uint8_t> answer = exchange(b, crc32_set, check_bytes);
-             sent.insert(sent.end(), answer.begin(), answer.end());
-             return sent;
+             return quiet_then_exchange(b, crc32_set, check_bytes);
          },
          [](const BoardDesign&) { return answer_of(crc32_set.check); }},
         // Until the first break since configuration the board takes nothing for a header, so junk on the line
@@ -113,11 +119,7 @@ std::vector<GatewareCase> gateware_cases() {
              send(b, crc32_set.header);
              send(b, check_bytes);
              b.send_break(shortest_break);
-             b.wait_for_bytes(1, answer_wait);
-             std::vector<uint8_t> sent = b.take_received();
-             const std::vector<uint8_t> answer = exchange(b, crc16_set, check_bytes);
-             sent.insert(sent.end(), answer.begin(), answer.end());
-             return sent;
+             return quiet_then_exchange(b, crc16_set, check_bytes);
          },
          [](const BoardDesign&) { return answer_of(crc16_set.check); }},
         // A byte whose stop bit is low is line noise: it does not count.
@@ -221,11 +223,7 @@ std::vector<GatewareCase> gateware_cases() {
              b.wait_for_bytes(wire_result_size, answer_wait);
              b.send_break(shortest_break);
              b.set_host_ready(true);
-             b.wait_for_bytes(1, answer_wait);
-             std::vector<uint8_t> sent = b.take_received();
-             const std::vector<uint8_t> answer = exchange(b, crc16_set, check_bytes);
-             sent.insert(sent.end(), answer.begin(), answer.end());
-             return sent;
+             return quiet_then_exchange(b, crc16_set, check_bytes);
          },
          [](const BoardDesign& design) {
              std::vector<uint8_t> expected = answer_of(crc16_set.check);

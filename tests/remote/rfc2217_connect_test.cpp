@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rfc2217_connect.h"
+#include "support/expected_output.h"
 #include "support/loopback_listener.h"
 #include "support/named_case.h"
 #include "support/ser2net_process.h"
@@ -92,12 +93,6 @@ int peer_port(int fd) {
                                             : reinterpret_cast<sockaddr_in&>(peer).sin_port);
 }
 
-std::string replaced(std::string text, const std::string& name, const std::string& value) {
-    const size_t at = text.find(name);
-    if (at != std::string::npos) text.replace(at, name.size(), value);
-    return text;
-}
-
 TEST_P(SeveralAddresses, EachIsTriedWithinTheTimeoutAndTheCauseNamesWhatEachDid) {
     const AddressesCase& c = GetParam();
     if (!has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback address";
@@ -109,7 +104,7 @@ TEST_P(SeveralAddresses, EachIsTriedWithinTheTimeoutAndTheCauseNamesWhatEachDid)
     const int fd = connect_to_first_answering({first.address(), second.address()}, timeout, true, &cause);
     if (c.connects_to < 0) {
         EXPECT_LT(fd, 0);
-        EXPECT_EQ(cause, replaced(replaced(c.cause, "{first}", first.text()), "{second}", second.text()));
+        EXPECT_EQ(cause, filled(c.cause, {{"{first}", first.text()}, {"{second}", second.text()}}));
     } else {
         ASSERT_GE(fd, 0) << cause;
         EXPECT_EQ(peer_port(fd), c.connects_to == 0 ? first.port() : second.port());

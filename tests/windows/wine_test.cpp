@@ -123,13 +123,7 @@ class LineUnderTest {
             const std::vector<uint8_t> late = pty_->read_master(1, milliseconds(0));
             received_.insert(received_.end(), late.begin(), late.end());
         }
-        std::string text = std::to_string(received_.size()) + " bytes:";
-        char hex[4];
-        for (uint8_t b : received_) {
-            snprintf(hex, sizeof hex, " %02X", b);
-            text += hex;
-        }
-        return text;
+        return std::to_string(received_.size()) + " bytes:" + hex_bytes(received_);
     }
 
   private:

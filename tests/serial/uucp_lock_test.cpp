@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,14 +43,6 @@ std::string read_text(const std::string& path) {
 }
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// The files in dir, by name.
-std::vector<std::string> files_in(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A process that lives until the object goes.
 class LiveProcess {
@@ -104,13 +95,13 @@ TEST_F(UucpLockTest, OpenTakesTheLockAndCloseRemovesIt) {
     Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr) << open_cause.text;
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{pts_name()});
     EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
     struct stat mode {};
     ASSERT_EQ(stat(lock_file(pts_name()).c_str(), &mode), 0);
     EXPECT_EQ(mode.st_mode & 0777, 0644u) << "other programs must be able to read it";
     EXPECT_TRUE(com_close(port));
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
 }
 
 // Through a link the lock goes under both names: the link's, which a ser2net given the link looks for, and the
@@ -127,9 +118,9 @@ TEST_F(UucpLockTest, ThroughALinkBothNamesAreLocked) {
     ASSERT_NE(port, nullptr) << open_cause.text;
     std::vector<std::string> both{link_name, pts_name()};
     std::sort(both.begin(), both.end());
-    EXPECT_EQ(files_in(locks.path()), both);
+    EXPECT_EQ(names_in(locks.path()), both);
     com_close(port);
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
 }
 
 // A link whose path is too long to name a lock file by (LCK.. and 253 characters: more than the 255 of a file
@@ -150,7 +141,7 @@ TEST_F(UucpLockTest, ThroughALinkTooLongToNameALockFileTheDevicesLockIsTaken) {
     Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr) << open_cause.text;
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{pts_name()});
     com_close(port);
 }
 
@@ -175,7 +166,7 @@ TEST_P(LiveLock, RefusesTheLineNamingTheFileAndItsOwnerAndLeavesThemAlone) {
     EXPECT_EQ(open_cause.text, pty.slave_path() + ": held by another program (lock file " + lock_file(name) + ", PID " +
                               std::to_string(owner.pid()) + ")");
     EXPECT_EQ(open_descriptor_count(), descriptors);
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{name});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{name});
     EXPECT_EQ(read_text(lock_file(name)), text);
 }
 
@@ -193,10 +184,10 @@ TEST_F(UucpLockTest, StaleLockIsNoObstacle) {
     Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr) << open_cause.text;
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{pts_name()});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{pts_name()});
     EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
     com_close(port);
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
 }
 
 // Where no lock can be made (here no such directory) the line is still used, its locks looked for.
@@ -254,7 +245,7 @@ TEST_P(EndedAbnormally, GivesTheLineBackAndRemovesItsLock) {
         EXPECT_EQ(WTERMSIG(status), c.signal) << "it ends as it would have";
     }
     EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
-    EXPECT_EQ(files_in(locks.path()), std::vector<std::string>{});
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
     close(watcher);
 }
 

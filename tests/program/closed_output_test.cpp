@@ -85,13 +85,6 @@ PipedRun run_into_closing_pipe(const std::string& dir, const std::string& port, 
     return run;
 }
 
-std::string replaced(std::string text, const std::string& name, const std::string& value) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
-        text.replace(at, name.size(), value);
-    }
-    return text;
-}
-
 class ClosedPipe : public ::testing::TestWithParam<ClosedPipeCase> {};
 
 TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItWas) {
@@ -109,10 +102,10 @@ TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItW
     const std::string expected_output = expected_run(bytes, c.failure, c.failure, 0);
     EXPECT_EQ(expected_output.compare(0, run.output.size(), run.output), 0) << run.output;
     const Pair reference = oracle_pair(as_sent(bytes));
-    std::string errors = replaced(c.errors, "{dir}", dir.path());
-    errors = replaced(errors, "{crc32}", hex("%08X", reference.crc32));
-    errors = replaced(errors, "{crc16}", hex("%04X", reference.crc16 >> 16));
-    errors = replaced(errors, "{hint}", silent_board_hint);
+    const std::string errors = filled(c.errors, {{"{dir}", dir.path()},
+                                                 {"{crc32}", hex("%08X", reference.crc32)},
+                                                 {"{crc16}", hex("%04X", reference.crc16 >> 16)},
+                                                 {"{hint}", silent_board_hint}});
     EXPECT_EQ(with_times_hidden(run.errors), errors);
     EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.status, c.status);

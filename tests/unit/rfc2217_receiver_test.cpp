@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rfc2217_receiver.h"
+#include "support/expected_output.h"
 #include "support/named_case.h"
 
 namespace {
@@ -44,19 +45,9 @@ struct Outcome {
     }
 };
 
-std::string hex(const Bytes& bytes) {
-    std::string s;
-    char b[4];
-    for (const uint8_t x : bytes) {
-        snprintf(b, sizeof b, "%02X ", x);
-        s += b;
-    }
-    return s;
-}
-
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    os << "data " << hex(o.data) << "| answers " << hex(o.answers) << "| agreed " << o.agreed << " refused '"
-       << o.refused << "' suspended " << o.suspended << " failure '" << o.failure << "' replies";
+    os << "data" << hex_bytes(o.data) << " | answers" << hex_bytes(o.answers) << " | agreed " << o.agreed
+       << " refused '" << o.refused << "' suspended " << o.suspended << " failure '" << o.failure << "' replies";
     for (const auto& r : o.replies) os << " " << int(r.first) << ":" << r.second.first << "x" << r.second.second;
     return os;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -260,6 +261,21 @@ TEST(LocateAgreeingStages, AddsNothing) {
     EXPECT_EQ(board.wait_for_log(3), board.log());
     const std::string log = board.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "no exchange beyond the stage's two";
+}
+
+// With +trace, the window around the byte where the board parts stops at a short file's end, as the model stage
+// reads the file: the FF that the board and the reference count for each missing byte is never fed to the model.
+TEST(LocateShortFileTraced, TheWindowStopsAtTheFilesEnd) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(1000, 28));
+    BoardProcess board(dir.file("board"), {"--fault=flip-at=995"});
+    const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate +trace+bytes=20");
+    EXPECT_EQ(run.status, 2) << run.errors;
+    // Two windows (CRC32, CRC16) from byte 985: the file's last 15 bytes, 18 evaluations a byte, one dump each.
+    std::ifstream vcd(dir.file("logs/model.vcd"));
+    long dumps = 0;
+    for (std::string line; std::getline(vcd, line);) dumps += line.rfind('#', 0) == 0;
+    EXPECT_EQ(dumps, 2 * 18 * 15);
 }
 
 // A signal in the middle of the search ends the run within half a second, saying how far it got.

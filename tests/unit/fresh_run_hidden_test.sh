@@ -3,7 +3,7 @@
 # (the build group's test tools among them) and none of those that run.sh does, as scripts/setup.sh lists them.
 # Usage: fresh_run_hidden_test.sh [SOURCE_ROOT]   Exit status: 0 when the hidden list is that, 1 otherwise.
 set -euo pipefail
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 setup=$root/scripts/setup.sh
 
 # Every group, as setup.sh names them when it refuses one; and the groups run.sh has it install.

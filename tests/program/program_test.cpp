@@ -109,15 +109,6 @@ std::vector<ProgramCase> program_cases() {
     };
 }
 
-std::string filled(std::string text, const std::map<std::string, std::string>& values) {
-    for (const auto& [name, value] : values) {
-        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
-            text.replace(at, name.size(), value);
-        }
-    }
-    return text;
-}
-
 class Program : public ::testing::TestWithParam<ProgramCase> {};
 
 // Every run names its port, so that no test reaches a real serial device: a virtual board's link, or a

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -286,10 +285,8 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
     ASSERT_GT(waveform.size(), 1000u);
     EXPECT_EQ(waveform[0], 0) << "no FST header block";
     EXPECT_EQ(std::filesystem::read_symlink(trace + ".hier").string(), dir.file("victim_hier"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(shared)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"board.fst", "board.fst.hier"})) << "a name was left or removed";
+    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.fst", "board.fst.hier"}))
+        << "a name was left or removed";
 }
 
 struct UnwritableTrace : NamedCase {

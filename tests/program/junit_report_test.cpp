@@ -35,22 +35,6 @@ RunResult cases_of(const std::string& report) {
     return run_in(".", "'" PYTHON3_EXECUTABLE "' '" JUNIT_SHAPE "' '" + report + "'");
 }
 
-std::string filled(std::string text, const std::map<std::string, std::string>& values) {
-    for (const auto& [name, value] : values) {
-        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
-            text.replace(at, name.size(), value);
-        }
-    }
-    return text;
-}
-
-// Names beside the report that a run left: the private directory must be gone.
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    return names;
-}
-
 struct JunitCase : NamedCase {
     std::vector<uint8_t> data;
     const char* board;     // the virtual board's fault mode; nullptr: nothing at the port

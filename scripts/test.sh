@@ -34,6 +34,12 @@ logs="$root/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs/records"
 
+# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange.
+line_jobs=$(($(nproc) * 3))
+# What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
+computing_niceness=10
+computing=(nice -n "$computing_niceness")
+
 # Seconds since T (an $EPOCHREALTIME), rounded: seconds_since T
 seconds_since() {
   local now=$EPOCHREALTIME then=$1
@@ -55,13 +61,13 @@ record() {
   printf '%s\t%d\t%d\t%d\t%s\n' "$2" "$3" "$4" "${5:-0}" "${6:-}" >>"$logs/records/$1"
 }
 
-# Builds one tree: build PART WHAT NOTE SCRIPT DIR [options...]; a tree that does not build counts as one failure.
-# Its time goes to the summary's line of builds.
+# Builds one tree, at the priority of what computes: build PART WHAT NOTE SCRIPT DIR [options...]; a tree that does
+# not build counts as one failure. Its time goes to the summary's line of builds.
 build() {
   local part=$1 what=$2 note=$3 start=$EPOCHREALTIME
   shift 3
   echo "test: building $what in ${2#"$root/"}$note"
-  if ! "$@"; then
+  if ! "${computing[@]}" "$@"; then
     record "$part" "building $what" 0 1 0 "$(seconds_since "$start")"
     return 1
   fi
@@ -79,12 +85,6 @@ junit_count() {
 show_failures() {
   grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' "$1" | cat -s >&2
 }
-
-# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange.
-line_jobs=$(($(nproc) * 3))
-# What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
-computing_niceness=10
-computing=(nice -n "$computing_niceness")
 
 # Runs one group of tests through ctest, its output in a log: ctest_group PART NAME TREE NICENESS [ctest options...]
 # What failed is shown at once, with the failing tests' output; the counts go to the summary.
@@ -183,9 +183,8 @@ fi
 # its groups run as soon as it is built, beside the Linux tree's.
 sanitized() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" \
-    "${computing[@]}" "$root/scripts/build.sh" "$sanitize" --preset=sanitize --target tests_unit --target tests_serial ||
-    { : >"$logs/sanitize.done"; return 0; }
+  build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
+    --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
   ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" "$computing_niceness" -L '^unit$'
   shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
   # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
@@ -199,14 +198,13 @@ sanitize="$root/build/sanitize"
 windows_exe=""
 if ! $linux_only; then
   windows_exe="$windows/sim_crc32.exe"
-  build 1-windows "the Windows program" "" \
-    "${computing[@]}" "$root/scripts/build_windows.sh" "$windows" --preset=windows &
+  build 1-windows "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" --preset=windows &
   windows_build=$!
   # The sanitizer tree's output goes to its own log, so that the lines of two runs do not mix.
   sanitized >"$logs/sanitize.log" 2>&1 &
   sanitizer_groups=$!
 fi
-linux_tree=("${computing[@]}" "$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
+linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
 # The Windows tests take turns for minutes: their executables are built first, and they run while the rest of the
 # tree builds and its tests run. They bring the Windows tree up to date themselves, after its own build is over;
 # without a Windows program built, they are left out.

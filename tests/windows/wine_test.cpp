@@ -137,9 +137,13 @@ class LineUnderTest {
     void switch_off_after_the_header() {
         pty_.emplace();
         link_com1_to(pty_->slave_path());
-        // The program opens, breaks and writes its header within seconds of starting.
+        // The program opens, breaks and writes its header within seconds of starting. Switched off, the board's
+        // device goes, as an unplugged adapter's does: its name first, so that the program's next open finds none
+        // whatever it does meanwhile (the hung-up pseudo-terminal's own node stays for as long as anything, Wine's
+        // server among them, still holds it open).
         watcher_ = std::thread([this] {
             received_ = pty_->read_master(8, milliseconds(10000));
+            unlink_com1();
             pty_->hang_up();
         });
     }

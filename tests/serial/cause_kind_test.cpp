@@ -80,42 +80,6 @@ CrcOutcome reference_in(const std::string& dir) {
     });
 }
 
-// A process whose controlling terminal is slave, as a shell on it, until the object goes.
-class SessionOn {
-  public:
-    explicit SessionOn(const std::string& slave) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            const int terminal = open(slave.c_str(), O_RDWR);  // a session leader's first terminal is its own
-            if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
-            if (write(ready[1], "y", 1) != 1) _exit(3);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char answer = 0;
-        if (read(ready[0], &answer, 1) != 1) answer = 0;
-        close(ready[0]);
-        ready_ = answer == 'y';
-    }
-    ~SessionOn() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    SessionOn(const SessionOn&) = delete;
-    SessionOn& operator=(const SessionOn&) = delete;
-    bool ready() const { return ready_; }
-
-  private:
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
-
 // The scene of one case: its scratch directory, and what it skips for.
 struct Scene {
     ScratchDir dir;
@@ -126,10 +90,9 @@ CrcOutcome missing_device(Scene& scene) { return exchange_with(scene.dir.file("n
 CrcOutcome not_a_terminal(Scene&) { return exchange_with("/dev/null"); }
 CrcOutcome system_console(Scene&) { return exchange_with("/dev/console"); }
 
-CrcOutcome terminal_of_another_process(Scene& scene) {
+CrcOutcome terminal_of_another_process(Scene&) {
     PtyPair pty;
     SessionOn shell(pty.slave_path());
-    if (!shell.ready()) scene.skipped = "no session could take the pseudo-terminal";
     return exchange_with(pty.slave_path());
 }
 

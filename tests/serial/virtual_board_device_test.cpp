@@ -19,37 +19,6 @@
 
 namespace {
 
-// A process whose controlling terminal is a pseudo-terminal's slave, as a shell's is, until the object goes.
-class SessionOn {
-  public:
-    explicit SessionOn(const std::string& slave) {
-        int ready[2];
-        if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            const int terminal = open(slave.c_str(), O_RDWR);
-            if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
-            if (write(ready[1], "y", 1) != 1) _exit(3);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char answer = 0;
-        const bool up = read(ready[0], &answer, 1) == 1;
-        close(ready[0]);
-        if (!up) throw std::runtime_error("no session on " + slave);
-    }
-    ~SessionOn() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-};
-
 enum class Terminal { system_console, virtual_console, another_process, its_own };
 
 struct RefusedCase : NamedCase {

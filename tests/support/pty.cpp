@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -114,4 +116,33 @@ ScopedEnv::~ScopedEnv() {
     } else {
         unsetenv(name_.c_str());
     }
+}
+
+SessionOn::SessionOn(const std::string& slave) {
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        setsid();
+        const int terminal = open(slave.c_str(), O_RDWR);  // a session leader's first terminal is its own
+        if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(3);
+        if (write(ready[1], "y", 1) != 1) _exit(3);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char answer = 0;
+    const bool up = read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+    if (!up) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("no session on " + slave);
+    }
+}
+
+SessionOn::~SessionOn() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
 }

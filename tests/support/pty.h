@@ -2,6 +2,7 @@
 #ifndef TESTS_SUPPORT_PTY_H_
 #define TESTS_SUPPORT_PTY_H_
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
@@ -30,6 +31,20 @@ class PtyPair {
   private:
     int master_;
     std::string slave_path_;
+};
+
+// A process whose controlling terminal is a pseudo-terminal's slave, as a shell's is, until the object goes.
+// Throws when no such process could be started.
+class SessionOn {
+  public:
+    explicit SessionOn(const std::string& slave);
+    ~SessionOn();
+    SessionOn(const SessionOn&) = delete;
+    SessionOn& operator=(const SessionOn&) = delete;
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
 };
 
 // A terminal device opened raw by the test, as a program on the other side of a board's line would.

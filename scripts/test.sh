@@ -35,7 +35,7 @@ rm -rf "$logs"
 mkdir -p "$logs/records"
 
 # Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange.
-line_jobs=$(($(nproc) * 3))
+line_jobs=$(($(nproc) * 3))  # as many as tests/CMakeLists.txt counts a core for
 # What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
 computing_niceness=10
 computing=(nice -n "$computing_niceness")

@@ -34,8 +34,10 @@ logs="$root/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs/records"
 
-# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange.
-line_jobs=$(($(nproc) * 3))  # as many as tests/CMakeLists.txt counts a core for
+# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange;
+# a test that keeps a core busy claims as many slots (sim_crc32_tests_per_core in tests/CMakeLists.txt).
+tests_per_core=3
+line_jobs=$(($(nproc) * tests_per_core))
 # What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
 computing_niceness=10
 computing=(nice -n "$computing_niceness")

@@ -120,10 +120,11 @@ class NetworkPort final : public com_port {
         const Pump drained = pump_.push_out_data(deadline);
         if (drained == Pump::done) return true;
         if (drained == Pump::timed_out) {
-            record(CauseKind::timed_out, std::to_string(outgoing_.data_size() + pump_.unacknowledged_data()) +
-                                             " bytes written before the break did not leave in time");
+            const uint64_t unsent = outgoing_.data_size() + pump_.unacknowledged_data();
+            record_failure(CauseKind::timed_out,
+                           std::to_string(unsent) + " bytes written before the break did not leave in time");
         } else {
-            record(kind_of(drained), cause_of(drained));
+            record_failure(kind_of(drained), cause_of(drained));
         }
         return false;
     }
@@ -171,7 +172,7 @@ class NetworkPort final : public com_port {
 
     bool command(uint8_t code, std::initializer_list<uint8_t> value) {
         const Pump replied = send_command(code, value, true);
-        if (replied != Pump::done) record(kind_of(replied), reply_failure(code, replied));
+        if (replied != Pump::done) record_failure(kind_of(replied), reply_failure(code, replied));
         return replied == Pump::done;
     }
 
@@ -183,8 +184,9 @@ class NetworkPort final : public com_port {
         if (replied != Pump::done) return fail_open(kind_of(replied), reply_failure(code, replied));
         const uint32_t set = receiver_.last_reply_value(code);
         if (set == asked) return true;
-        return fail_open(CauseKind::other, std::string(command_name(code)) + ": asked for " +
-                                               setting_text(code, asked) + ", the server set " + setting_text(code, set));
+        const std::string refused = std::string(command_name(code)) + ": asked for " + setting_text(code, asked) +
+                                    ", the server set " + setting_text(code, set);
+        return fail_open(CauseKind::other, refused);
     }
     bool command_or_fail_open(uint8_t code, uint8_t value) { return command_or_fail_open(code, &value, 1, value); }
 
@@ -211,16 +213,14 @@ class NetworkPort final : public com_port {
         for (size_t i = 0; i < n; ++i) said += sent[i] >= 0x20 && sent[i] < 0x7F ? static_cast<char>(sent[i]) : ' ';
         said.erase(0, said.find_first_not_of(' '));
         said.erase(said.find_last_not_of(' ') + 1);
-        record(kind, said.empty() ? reason : reason + ", saying \"" + said + "\"");
+        record_failure(kind, said.empty() ? reason : reason + ", saying \"" + said + "\"");
         return false;
     }
 
     int transfer_failed() {
-        record(pump_.broken_kind(), pump_.broken());
+        record_failure(pump_.broken_kind(), pump_.broken());
         return -1;
     }
-
-    void record(CauseKind kind, const std::string& reason) { record_failure(kind, reason); }
 
     Rfc2217Pump pump_;
     Rfc2217Receiver& receiver_ = pump_.receiver();

@@ -16,19 +16,13 @@ namespace {
 // Answers a server asks for without reading them; beyond this it is not a server of serial lines.
 constexpr size_t outgoing_limit = 64 * 1024;
 
-const char* const closed_by_server = "the server closed the connection";
-
 // A reset is a server closing while our bytes were still on their way to it: ser2net turning a client away.
 bool closed_while_sending() { return errno == ECONNRESET || errno == EPIPE; }
-std::string connection_failure(const char* doing) {
-    if (closed_while_sending()) return closed_by_server;
-    return std::string(doing) + ": " + strerror(errno);
-}
 
 }  // namespace
 
-// Waits for the socket alone, even once the run is interrupted: the close's wait for the server's close.
-WaitEnd Rfc2217Pump::wait_ignoring_interruption(clock::time_point deadline) const {
+// Waits for the socket alone, even once the run is interrupted.
+WaitEnd Rfc2217Pump::wait_for_socket(clock::time_point deadline) const {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) return WaitEnd::timed_out;
@@ -37,6 +31,20 @@ WaitEnd Rfc2217Pump::wait_ignoring_interruption(clock::time_point deadline) cons
         if (n > 0) return WaitEnd::ready;
         if (n == 0) return WaitEnd::timed_out;
         if (errno != EINTR) return WaitEnd::failed;
+    }
+}
+
+void Rfc2217Pump::server_closed() {
+    broken_kind_ = CauseKind::server_closed;
+    broken_ = "the server closed the connection";
+}
+
+void Rfc2217Pump::connection_failed(const char* doing) {
+    if (closed_while_sending()) {
+        server_closed();
+    } else {
+        broken_kind_ = CauseKind::other;
+        broken_ = std::string(doing) + ": " + strerror(errno);
     }
 }
 
@@ -60,15 +68,11 @@ void Rfc2217Pump::receive_some() {
     uint8_t chunk[4096];
     const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n < 0) {
-        if (errno != EAGAIN && errno != EINTR) {
-            if (closed_while_sending()) broken_kind_ = CauseKind::server_closed;
-            broken_ = connection_failure("cannot receive");
-        }
+        if (errno != EAGAIN && errno != EINTR) connection_failed("cannot receive");
         return;
     }
     if (n == 0) {
-        broken_kind_ = CauseKind::server_closed;
-        broken_ = closed_by_server;
+        server_closed();
         return;
     }
     receiver_.receive(chunk, static_cast<size_t>(n));
@@ -90,10 +94,7 @@ void Rfc2217Pump::send_some() {
         const ssize_t n = send(fd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN) {
-                if (closed_while_sending()) broken_kind_ = CauseKind::server_closed;
-                broken_ = connection_failure("cannot send");
-            }
+            if (errno != EAGAIN) connection_failed("cannot send");
             return;
         }
         const bool data = outgoing_.front_is_data();
@@ -125,16 +126,10 @@ uint64_t Rfc2217Pump::unacknowledged_data() const {
 
 bool Rfc2217Pump::close(clock::time_point deadline) {
     shutdown(fd_, SHUT_WR);
-    for (;;) {
-        WaitEnd end = wait_for_descriptor(fd_, POLLIN, deadline);
-        if (end == WaitEnd::interrupted) {
-            // An interrupted run still closes as a normal close would, so that a run started at once after it
-            // finds the server free. ser2net's close takes milliseconds, but a loaded machine can hold it back for
-            // longer than a signal should wait for: the same deadline as a normal close, so a signal still ends the
-            // run within the line's time-out when the server never closes.
-            end = wait_ignoring_interruption(deadline);
-        }
-        if (end != WaitEnd::ready) break;
+    // An interrupted run waits for the server's close as a normal close does, so that a run started at once after
+    // it finds the server free: ser2net's close takes milliseconds, longer on a loaded machine. The deadline ends
+    // the wait when the server never closes.
+    while (wait_for_socket(deadline) == WaitEnd::ready) {
         char ignored[4096];
         const ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;

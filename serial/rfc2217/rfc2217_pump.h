@@ -60,7 +60,10 @@ class Rfc2217Pump {
   private:
     // Waits for the socket until it can move bytes; false with waited_ saying why when it cannot.
     bool wait(clock::time_point deadline);
-    WaitEnd wait_ignoring_interruption(clock::time_point deadline) const;
+    WaitEnd wait_for_socket(clock::time_point deadline) const;
+    // The connection can no longer be used: the server closed it, or doing failed with errno.
+    void server_closed();
+    void connection_failed(const char* doing);
     void receive_some();
 
     int fd_;

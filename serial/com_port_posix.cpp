@@ -75,6 +75,7 @@ class DevicePort final : public com_port {
             return fail(CauseKind::held_exclusive, "held by another program (in exclusive use)");
         }
         const std::string locked = lock_files_.take(path_, fd_);
+        for (const std::string& note : lock_files_.notes()) fprintf(stderr, "sim_crc32: %s\n", note.c_str());
         if (!locked.empty()) return fail(CauseKind::held, locked);
         for (const std::string& file : lock_files_.files()) held_.lock_file_made(file);
         set_exclusive_ = ioctl(fd_, TIOCEXCL) == 0;

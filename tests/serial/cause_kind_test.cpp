@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -171,6 +173,26 @@ CrcOutcome server_without_its_device(Scene& scene) {
     return exchange_with(server.address());
 }
 
+// ser2net turns away a client while another is connected to the port ("Port already in use"): past the moment it
+// is given, the run says another client holds the port, not that another user holds the board.
+CrcOutcome server_port_held_by_another_client(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"));
+    Ser2netProcess server(scene.dir.path(), scene.dir.file("board"));
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(server.port()));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char first = 0;
+    // Connected once ser2net has begun its Telnet negotiation with it.
+    if (connect(other, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || recv(other, &first, 1, 0) != 1) {
+        scene.skipped = "the other client could not connect";
+    }
+    const CrcOutcome outcome = exchange_with(server.address());
+    close(other);
+    return outcome;
+}
+
 // A line whose output is stopped takes no byte, as an adapter does whose CTS the board never asserts.
 CrcOutcome line_that_takes_nothing(Scene&) {
     PtyPair pty;
@@ -296,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "accepter: telnet(rfc2217),tcp,PORT"},
         KindCase{{"server_without_its_device"}, server_without_its_device, no_open, CauseKind::server_closed,
                  "labgrid-client acquire"},
+        KindCase{{"server_port_held_by_another_client"}, server_port_held_by_another_client, no_open,
+                 CauseKind::server_busy, "another client is connected to that port"},
         KindCase{{"line_that_takes_nothing"}, line_that_takes_nothing, FailureLine::com_write,
                  CauseKind::line_stalled, "CTS#"},
         KindCase{{"board_that_never_answers"}, board_that_never_answers, no_result, CauseKind::no_answer,

@@ -262,10 +262,10 @@ std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cau
         if (!port->turned_away()) return nullptr;
         port.reset();
         if (com_clock::now() >= turned_away_until) {
-            *cause = Cause::at(CauseKind::server_busy, address,
-                               "the server says its port is in use (\"" + std::string(in_use_words) + "\"), and still "
-                               "did after " + std::to_string(in_use_patience.count()) +
-                                   " ms: another client holds it");
+            *cause = Cause(CauseKind::server_busy,
+                           cause->text + ", again and again for " + std::to_string(in_use_patience.count()) +
+                               " ms: another client holds that port",
+                           address);
             return nullptr;
         }
         if (!interruptible_pause(in_use_retry_step)) {

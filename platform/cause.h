@@ -24,6 +24,7 @@ enum class CauseKind {
     hung_up,         // the line hung up
     answered_early,  // the board answered before the break that asks for its answer
     stopped,         // the program was stopped during the exchange
+    settings_changed,  // another program changed the line's settings during the exchange
     interrupted,     // the run was interrupted
     file_missing,    // a file that does not exist
     read_error,      // a file that cannot be opened as one or read

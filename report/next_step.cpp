@@ -68,6 +68,10 @@ std::string next_step(const Cause& cause) {
                    "SIM_CRC32_PORT names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs "
                    "the FPGA); with a virtual board, read its log";
         // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
+        case CauseKind::settings_changed:
+            return "another program changed the line's settings while the run had it (stty, a terminal program, or "
+                   "a library such as pyserial opening the port): 'fuser -v " + cause.place + "' names the programs "
+                   "that have it open; run again once none does";
         case CauseKind::answered_early:
         case CauseKind::stopped:
         case CauseKind::other:

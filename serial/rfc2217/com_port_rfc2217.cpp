@@ -30,6 +30,8 @@ constexpr size_t hold_limit = 1024;
 constexpr const char* in_use_words = "Port already in use";
 constexpr milliseconds in_use_patience{1500};
 constexpr milliseconds in_use_retry_step{50};
+// How long a client listens for the server's first words before it speaks itself.
+constexpr milliseconds first_words_wait{100};
 
 const char* command_name(uint8_t command) {
     switch (command) {
@@ -76,6 +78,9 @@ class NetworkPort final : public com_port {
 
     // Telnet options first, then the line settings, each awaited.
     bool set_up(int baud) {
+        // ser2net speaks first: its own options, or why it turns the client away before it closes. Heard before
+        // the requests go out, those words are not lost to the reset that its close sends over bytes it never read.
+        pump_.until([&] { return pump_.received() > 0; }, com_clock::now() + first_words_wait);
         receiver_.request_options();
         outgoing_.add_control(receiver_.take_outgoing());
         const Pump agreed = pump_.until([&] { return receiver_.options_agreed() || receiver_.option_refused(); },

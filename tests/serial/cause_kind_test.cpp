@@ -12,10 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cpp_crc32.h"
@@ -216,6 +218,29 @@ CrcOutcome board_that_hangs_up(Scene& scene) {
     return board_with_fault(scene, "hangup", random_bytes(4 * crc_byte_limit, 62));
 }
 
+// Another program turns on CR/LF translation of the line's output while the data go out (stty -F PORT opost
+// onlcr): the board receives a CR before each LF, so the exchange is void, with a cause of its own.
+CrcOutcome settings_changed_during_the_exchange(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"));
+    const long before = board.bytes_read();
+    std::thread other([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (board.bytes_read() - before < 8 + 1000 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const int fd = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios settings{};
+        if (fd >= 0 && tcgetattr(fd, &settings) == 0) {
+            settings.c_oflag |= OPOST | ONLCR;
+            tcsetattr(fd, TCSANOW, &settings);
+        }
+        if (fd >= 0) close(fd);
+    });
+    const CrcOutcome outcome = exchange_with(board.line_path(), random_bytes(crc_byte_limit, 63));
+    other.join();
+    return outcome;
+}
+
 // An exchange with a board that never answers, so that it lasts its whole time-out, with signals sent to the
 // program 200 ms apart from the start of the exchange on, well inside its breaks.
 CrcOutcome exchange_signalled(Scene& scene, std::vector<int> signals) {
@@ -320,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "labgrid-client acquire"},
         KindCase{{"server_port_held_by_another_client"}, server_port_held_by_another_client, no_open,
                  CauseKind::server_busy, "another client is connected to that port"},
+        KindCase{{"settings_changed_during_the_exchange"}, settings_changed_during_the_exchange, no_result,
+                 CauseKind::settings_changed, "names the programs that have it open; run again once none does"},
         KindCase{{"line_that_takes_nothing"}, line_that_takes_nothing, FailureLine::com_write,
                  CauseKind::line_stalled, "CTS#"},
         KindCase{{"board_that_never_answers"}, board_that_never_answers, no_result, CauseKind::no_answer,

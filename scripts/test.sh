@@ -58,9 +58,15 @@ shown_time() {
 }
 
 # Adds one line to the summary, in the part PART (parts are shown in their names' order; groups that run at once
-# write to parts of their own): record PART NAME PASSED FAILED [SKIPPED [SECONDS]]
+# write to parts of their own): record PART NAME PASSED FAILED [SKIPPED [SECONDS [FIRST_FAILING]]], where
+# FIRST_FAILING names the first tests to fail, separated by spaces.
 record() {
-  printf '%s\t%d\t%d\t%d\t%s\n' "$2" "$3" "$4" "${5:-0}" "${6:-}" >>"$logs/records/$1"
+  printf '%s\t%d\t%d\t%d\t%s\t%s\n' "$2" "$3" "$4" "${5:-0}" "${6:-}" "${7:-}" >>"$logs/records/$1"
+}
+
+# The first tests that failed in a ctest log, in the order they ended (as many as test_groups.py names): first_failing LOG
+first_failing() {
+  sed -n 's/^[0-9. ]*[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$1" | head -5 | tr '\n' ' ' | sed 's/ $//'
 }
 
 # Builds one tree, at the priority of what computes: build PART WHAT NOTE SCRIPT DIR [options...]; a tree that does
@@ -114,7 +120,8 @@ ctest_group() {
     echo "test: $name: $failures of $tests failed (log: $log):" >&2
     show_failures "$log"
   fi
-  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(seconds_since "$start")"
+  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(seconds_since "$start")" \
+    "$(first_failing "$log")"
 }
 
 # Every label of a tree's tests is a group, tests without a label one more; all of them run in one ctest run, and
@@ -241,12 +248,20 @@ echo "test summary (logs in ${logs#"$root/"}):"
 total_passed=0
 total_failed=0
 total_skipped=0
-while IFS=$'\t' read -r name passed failed skipped seconds; do
+while IFS=$'\t' read -r name passed failed skipped seconds failing; do
   counts=$(printf '%4d passed, %d failed' "$passed" "$failed")
   [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
   time=""
   [ -n "$seconds" ] && time=$(shown_time "$seconds")
   printf '  %-50s %-33s %s\n' "$name" "$counts" "$time" | sed 's/ *$//'
+  if [ -n "$failing" ]; then
+    read -r -a names <<<"$failing"
+    more=$((failed - ${#names[@]}))
+    shown=$(printf '%s, ' "${names[@]}")
+    shown=${shown%, }
+    [ "$more" -gt 0 ] && shown+=" and $more more"
+    echo "    first to fail: $shown"
+  fi
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
   total_skipped=$((total_skipped + skipped))

@@ -9,7 +9,7 @@
 set -euo pipefail
 trap '' PIPE
 root=$(cd "$(dirname "$0")/.." && pwd)
-# What a first build takes, told only when a build of a new tree begins.
+# What a first build takes, told only when the program or the board has never been built.
 first_build_note="the first build takes under a minute on many cores, minutes on two"
 
 # One line of this script's own on standard error; a reader that has gone loses it.
@@ -18,7 +18,7 @@ say() { echo "run: $*" >&2 2>/dev/null || true; }
 show_indented() { sed 's/^/  /' "$1" >&2 2>/dev/null || true; }
 
 "$root/scripts/setup.sh" run
-if [ ! -f "$root/build/release/CMakeCache.txt" ]; then
+if [ ! -x "$root/build/release/sim_crc32" ] || [ ! -x "$root/build/release/virtual_board/virtual_board" ]; then
   say "building sim_crc32 and the virtual board in build/release ($first_build_note)"
 fi
 # Only the program and the board: a new tree leaves the tests and benchmarks (and their tools) out.

@@ -3,7 +3,7 @@
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
 # Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
 # directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
-# executables are built; once the tree is built, the labels that wait on lines (program, serial, remote) in one ctest
+# executables are built; once the tree is built, the labels that wait on lines (program, serial, remote, docs) in one ctest
 # run with three tests a core, the fuzzer in another, the labels that compute in a third. Builds and the groups that
 # compute run at a lower priority (nice), so that a board or a program waiting on its line gets a core at once
 # while they take what is left.
@@ -228,9 +228,9 @@ if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${li
   # every test without a fixture had started, so it runs beside them in a ctest run of its own.
   label_groups 2-linux-fuzz "$release" "$(nproc)" "$computing_niceness" -L '^fuzz$' &
   fuzz_tests=$!
-  label_groups 2-linux-lines "$release" "$line_jobs" 0 -L '^(program|serial|remote)$' &
+  label_groups 2-linux-lines "$release" "$line_jobs" 0 -L '^(program|serial|remote|docs)$' &
   line_tests=$!
-  label_groups 2-linux-rest "$release" "$(nproc)" "$computing_niceness" -LE '^(windows|fuzz|program|serial|remote)$'
+  label_groups 2-linux-rest "$release" "$(nproc)" "$computing_niceness" -LE '^(windows|fuzz|program|serial|remote|docs)$'
 fi
 for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}" "${line_tests:-}"; do
   [ -z "$job" ] || wait "$job" || true

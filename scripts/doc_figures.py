@@ -99,11 +99,12 @@ def table_rows(lines, wanted):
 
 
 def label_tests(file, lines, tree):
-    """A table with the columns "label" and "tests": each label's count of tests in ctest's listing."""
+    """A table with the columns "label" and "tests": each label's count of tests in ctest's listing. A label this
+    tree does not have (windows, in a tree built without the Windows program) cannot be checked here."""
     for n, cells, starts, columns in table_rows(lines, ["label", "tests"]):
         label = cells[columns["label"]].strip("`")
         said = cells[columns["tests"]]
-        if re.fullmatch(r"[\d,]+", said):
+        if re.fullmatch(r"[\d,]+", said) and label in tree.label_counts():
             yield Figure(file, n, said, starts[columns["tests"]],
                          lambda label=label: str(tree.label_counts().get(label, 0)))
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/board_behind_ser2net.h"
@@ -15,13 +13,6 @@
 #include "support/test_data.h"
 
 namespace {
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // An XML document's text with the entities an attribute's value uses replaced by their characters.
 std::string unescaped(std::string text) {
@@ -61,7 +52,7 @@ TEST_P(LabgridJob, ReportsTheVerdictInPytestsReport) {
     const RunResult run = run_in(remote.dir.path(), command);
     EXPECT_EQ(run.status, c.pytest_status) << run.output << run.errors << remote.server.log();
 
-    const std::string pytest_report = unescaped(file_text(remote.dir.file("pytest.xml")));
+    const std::string pytest_report = unescaped(text_of_file(remote.dir.file("pytest.xml")));
     EXPECT_NE(pytest_report.find("<testcase "), std::string::npos) << pytest_report;
     EXPECT_NE(pytest_report.find("name=\"test_the_three_stages_agree\""), std::string::npos) << pytest_report;
     const uint32_t crc32 = oracle_crc32(data);
@@ -79,7 +70,7 @@ TEST_P(LabgridJob, ReportsTheVerdictInPytestsReport) {
             << pytest_report;
     }
     // The program's own report, written where the job ran.
-    const std::string bench_report = file_text(remote.dir.file("logs/results.xml"));
+    const std::string bench_report = text_of_file(remote.dir.file("logs/results.xml"));
     EXPECT_NE(bench_report.find("<testsuite"), std::string::npos) << bench_report;
     EXPECT_EQ(bench_report.find("<failure") != std::string::npos, c.pytest_status != 0) << bench_report;
 }

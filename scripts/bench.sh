@@ -16,11 +16,12 @@ trap 'rm -f "$medians" "$counts"' EXIT
   --benchmark_out="$medians" --benchmark_out_format=json "$@"
 python3 - "$medians" <<'PY' | python3 "$root/benchmarks/doc_table.py" bench.sh
 import json, sys
-print("| Google Benchmark, median of 5 | time |")
-print("|---|---:|")
+print("| Google Benchmark, median of 5 | time | per byte |")
+print("|---|---:|---:|")
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        print(f"| `{b['run_name']}` | {b['real_time']:.1f} {b['time_unit']} |")
+        per_byte = f"{b['ns/byte']:.1f} ns" if "ns/byte" in b else ""
+        print(f"| `{b['run_name']}` | {b['real_time']:.1f} {b['time_unit']} | {per_byte} |")
 PY
 
 # Instructions that callgrind counts in a run of engine_instructions: instructions ENGINE BYTES. The model stage

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "crc_parameters.h"
+#include "data_file.h"
 #include "report/verdict.h"
 #include "runtime_hooks.h"
 #include "verilated.h"
@@ -26,17 +27,22 @@ const char plusargs_help[] =
 // What --help and -h print: what a run does, then the plusargs.
 const char usage_heading[] =
     "usage: sim_crc32 [PLUSARG]...\n"
-    "Computes the CRC-32 and the CRC-16 of the first 51200 bytes of rand10mb.bin (in the working directory) three\n"
-    "ways: the engine's cycle model, a software reference and the FPGA board on the serial port that SIM_CRC32_PORT\n"
-    "names. The 13 lines of the three reports go to standard output; the verdict, the last line on standard error,\n"
-    "and the status say whether the stages agree (0), differ (2) or a computation gave no result (1).\n"
-    "+verilator+help lists the runtime's options as well as these.\n";
+    "Computes the CRC-32 and the CRC-16 of the data file's first 51200 bytes three ways: the engine's cycle model,\n"
+    "a software reference and the FPGA board on the serial port that SIM_CRC32_PORT names. The 13 lines of the\n"
+    "three reports go to standard output; the verdict, the last line on standard error, and the status say whether\n"
+    "the stages agree (0), differ (2) or a computation gave no result (1).\n";
 
 bool is_usage_request(const char* argument) { return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0; }
 
 // Prints the usage on standard output: status 0, or 3 when it cannot be written.
 int print_usage(bool with_heading) {
-    if (with_heading) fputs(usage_heading, stdout);
+    if (with_heading) {
+        const char* data_file = data_file_path();
+        // A name without a folder is looked for where the program runs.
+        const bool in_working_directory = strpbrk(data_file, "/\\:") == nullptr;
+        printf("%sThe data file: %s%s.\n+verilator+help lists the runtime's options as well as these.\n", usage_heading,
+               data_file, in_working_directory ? ", in the working directory" : "");
+    }
     fputs(plusargs_help, stdout);
     return fflush(stdout) == 0 && !ferror(stdout) ? status_agreement : status_output_failed;
 }

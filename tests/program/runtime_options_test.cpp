@@ -31,10 +31,11 @@ const char* const plusargs_help =
 
 const char* const usage_heading =
     "usage: sim_crc32 [PLUSARG]...\n"
-    "Computes the CRC-32 and the CRC-16 of the first 51200 bytes of rand10mb.bin (in the working directory) three\n"
-    "ways: the engine's cycle model, a software reference and the FPGA board on the serial port that SIM_CRC32_PORT\n"
-    "names. The 13 lines of the three reports go to standard output; the verdict, the last line on standard error,\n"
-    "and the status say whether the stages agree (0), differ (2) or a computation gave no result (1).\n"
+    "Computes the CRC-32 and the CRC-16 of the data file's first 51200 bytes three ways: the engine's cycle model,\n"
+    "a software reference and the FPGA board on the serial port that SIM_CRC32_PORT names. The 13 lines of the\n"
+    "three reports go to standard output; the verdict, the last line on standard error, and the status say whether\n"
+    "the stages agree (0), differ (2) or a computation gave no result (1).\n"
+    "The data file: rand10mb.bin, in the working directory.\n"
     "+verilator+help lists the runtime's options as well as these.\n";
 
 struct EndingCase : NamedCase {

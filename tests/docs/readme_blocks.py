@@ -89,8 +89,12 @@ def held(block, root):
             printed.pop()
         patterns = [line_pattern(s, root) for s in shown]
         if mode == "this":
-            if len(printed) != len(shown) or not all(p.match(a) for p, a in zip(patterns, printed)):
-                problems.append("its output is not the block shown")
+            differing = next((i for i, (p, a) in enumerate(zip(patterns, printed)) if not p.match(a)),
+                             min(len(shown), len(printed)))
+            if differing < max(len(shown), len(printed)):
+                got = printed[differing] if differing < len(printed) else "(no more lines)"
+                wanted = shown[differing] if differing < len(shown) else "(no more lines)"
+                problems.append(f"its output's line {differing + 1} is {got!r}, the block's {wanted!r}")
         else:
             at = 0
             for p, s in zip(patterns, shown):

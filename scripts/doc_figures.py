@@ -54,8 +54,11 @@ class Tree:
         report = json.load(open(os.path.join(out, f"{board}.report.json")))
         cells = report["utilization"]["ICESTORM_LC"]
         fmax = min(clock["achieved"] for clock in report["fmax"].values())
-        icetime = re.search(r"^Total path delay: [0-9.]+ ns \(([0-9.]+) MHz\)$",
-                            open(os.path.join(out, f"{board}.icetime.log")).read(), re.M)
+        icetime_log = os.path.join(out, f"{board}.icetime.log")
+        icetime = re.search(r"^Total path delay: [0-9.]+ ns \(([0-9.]+) MHz\)$", open(icetime_log).read(), re.M)
+        if icetime is None:
+            return {"cells": f"{cells['used']} of {cells['available']}", "nextpnr": f"{fmax:.1f} MHz",
+                    "icetime": f"(no path delay in {icetime_log})"}
         return {"cells": f"{cells['used']} of {cells['available']}", "nextpnr": f"{fmax:.1f} MHz",
                 "icetime": f"{float(icetime.group(1)):.1f} MHz"}
 

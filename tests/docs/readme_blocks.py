@@ -18,6 +18,7 @@ build of its own would rebuild the whole tree for every block), its own data fil
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -65,12 +66,21 @@ ln -sf '{build}/virtual_board/virtual_board' "$1/virtual_board/virtual_board"
     os.makedirs(os.path.join(root, "locks"))
 
 
-def run(command, root):
+def run(command, root, seconds=240):
+    """Runs COMMAND with bash in ROOT, in a session of its own: one that outlasts SECONDS is ended with all it
+    started (a board among them), and fails."""
     environment = dict(os.environ, SIM_CRC32_LOCK_DIR=os.path.join(root, "locks"))
     for name in ("SIM_CRC32_PORT", "SIM_CRC32_BOARD_OPTIONS"):
         environment.pop(name, None)
-    return subprocess.run(["bash", "-c", command], cwd=root, env=environment, capture_output=True, text=True,
-                          timeout=300)
+    process = subprocess.Popen(["bash", "-c", command], cwd=root, env=environment, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        output, errors = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        output, errors = process.communicate()
+        errors += f"\n(ended after {seconds} s)\n"
+    return subprocess.CompletedProcess(command, process.returncode, output, errors)
 
 
 def held(block, root):

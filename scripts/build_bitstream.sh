@@ -68,22 +68,21 @@ if [ "$mode" = build ]; then
 fi
 elapsed_ms=$(cat "$out/$board.build_ms")
 # The longest path as icetime finds it; its own pass or fail of the constraint is checked below with nextpnr's.
-# Each check writes its own log and renames it into place whole, as two checks of one build may run at once.
-icetime_log=$(mktemp "$out/.$board.icetime.XXXXXX")
-trap 'rm -f "$icetime_log"' EXIT
-"$icetime" -d "$device" -P "$package" -p "$pins" -t "$out/$board.asc" >"$icetime_log" 2>&1 || true
+# Written beside its name and renamed into place, so that a test reading it while another check runs sees it whole.
+"$icetime" -d "$device" -P "$package" -p "$pins" -t "$out/$board.asc" \
+  >"$out/$board.icetime.log.$$" 2>&1 || true
+mv -f "$out/$board.icetime.log.$$" "$out/$board.icetime.log"
 
-status=0
-"${PYTHON3:-python3}" - "$out/$board.report.json" "$icetime_log" "$board" "$required_mhz" "$max_cells" \
-  "$min_mhz" "$elapsed_ms" "$out/$board.icetime.log" <<'PY' || status=$?
+"${PYTHON3:-python3}" - "$out/$board.report.json" "$out/$board.icetime.log" "$board" "$required_mhz" "$max_cells" \
+  "$min_mhz" "$elapsed_ms" <<'PY'
 import json, re, sys
-report_path, icetime_path, board, required, max_cells, min_mhz, elapsed_ms, icetime_name = sys.argv[1:]
+report_path, icetime_path, board, required, max_cells, min_mhz, elapsed_ms = sys.argv[1:]
 report = json.load(open(report_path))
 cells = report["utilization"]["ICESTORM_LC"]
 fmax = min(clock["achieved"] for clock in report["fmax"].values())
 found = re.search(r"^Total path delay: [0-9.]+ ns \(([0-9.]+) MHz\)$", open(icetime_path).read(), re.M)
 if not found:
-    print(f"{board}: icetime gave no path delay; see {icetime_name}", file=sys.stderr)
+    print(f"{board}: icetime gave no path delay; see {icetime_path}", file=sys.stderr)
     sys.exit(1)
 icetime_mhz = float(found.group(1))
 met = lambda ok: "met" if ok else "MISSED"
@@ -99,5 +98,3 @@ if short:
     print(f"{board}: {' and '.join(short)}, short of {float(required):g} MHz", file=sys.stderr)
     sys.exit(1)
 PY
-mv -f "$icetime_log" "$out/$board.icetime.log"
-exit "$status"

@@ -254,6 +254,7 @@ std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cau
     // ser2net turns a client away ("Port already in use") while it still takes down the connection before, for
     // some 0.35 s after a client killed with SIGKILL: a run right after one is given that long, and more.
     const auto turned_away_until = com_clock::now() + in_use_patience;
+    bool said_in_use = false;
     for (;;) {
         std::string reason;
         const int fd = connect_within(parsed.host, parsed.port, line_timeout, &reason);
@@ -264,11 +265,15 @@ std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cau
         auto port = std::make_unique<NetworkPort>(fd, address);
         if (port->set_up(baud)) return port;
         *cause = port->failure();
-        if (!port->turned_away()) return nullptr;
+        // A close without words may be the same refusal, its words lost to a reset: tried again as well.
+        if (cause->kind != CauseKind::server_closed) return nullptr;
+        said_in_use = said_in_use || port->turned_away();
         port.reset();
         if (com_clock::now() >= turned_away_until) {
+            if (!said_in_use) return nullptr;
             *cause = Cause(CauseKind::server_busy,
-                           cause->text + ", again and again for " + std::to_string(in_use_patience.count()) +
+                           std::string(address) + ": the server closed the connection, saying \"" + in_use_words +
+                               "\", again and again for " + std::to_string(in_use_patience.count()) +
                                " ms: another client holds that port",
                            address);
             return nullptr;

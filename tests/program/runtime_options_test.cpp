@@ -38,7 +38,8 @@ struct EndingCase : NamedCase {
 };
 
 const char* const unknown_plusarg =
-    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit and +junit+file=PATH\n";
+    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, +junit+file=PATH, "
+    "+crc+sets=NAME,..., +crc+random=N and +crc+seed=S\n";
 
 // A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {

@@ -27,7 +27,11 @@ const char* const plusargs_help =
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
     "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
     "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
-    "  +junit+file=PATH   the report goes to PATH\n";
+    "  +junit+file=PATH   the report goes to PATH\n"
+    "  +crc+sets=NAME,... also compute the named CRCs through all three stages (each a line on standard error);\n"
+    "                     +crc+sets=list lists them, +crc+sets=all takes them all\n"
+    "  +crc+random=N      also N random (polynomial, start value) sets, from a seed the run prints\n"
+    "  +crc+seed=S        the random sets of seed S (0 to 18446744073709551615)\n";
 
 struct EndingCase : NamedCase {
     const char* arguments;

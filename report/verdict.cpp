@@ -141,8 +141,8 @@ std::string Verdict::line() const {
                ": CRC32 = " + crc_shown(Crc::crc32, crc32.value) + ", CRC16 = " + crc_shown(Crc::crc16, crc16.value);
         const size_t further = sets_.size() - run_computations().size();
         if (further > 0) {
-            text += ", and so do the " + std::to_string(further) + " further parameter " +
-                    (further == 1 ? "set" : "sets");
+            text += further == 1 ? ", and so does the further parameter set"
+                                 : ", and so do the " + std::to_string(further) + " further parameter sets";
         }
     }
     if (!model_is_compared()) append(text, model_by_design());

@@ -15,8 +15,6 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
-const char* stage_words(Stage stage) { return stage == Stage::model ? "model" : "FPGA"; }
-const char* crc_words(Crc crc) { return crc == Crc::crc32 ? "CRC32" : "CRC16"; }
 
 // How many bytes from at form one UTF-8 character; 0 where they form none.
 size_t utf8_length(const std::string& text, size_t at) {
@@ -60,18 +58,20 @@ std::string xml_escaped(const std::string& text) {
 
 JunitReport::JunitReport() : started_(std::chrono::steady_clock::now()), last_(started_) {}
 
-void JunitReport::computed(Stage stage, Crc crc, const CrcOutcome& outcome) {
+void JunitReport::computed(Stage stage, int set, const CrcOutcome& outcome) {
     const auto now = std::chrono::steady_clock::now();
-    at(stage, crc) = Computation{true, outcome, seconds_between(last_, now)};
+    const size_t index = static_cast<size_t>(set);
+    if (made_.size() <= index) made_.resize(index + 1);
+    made_[index][static_cast<int>(stage)] = Made{true, outcome, seconds_between(last_, now)};
     last_ = now;
 }
 
-std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc, const std::string& unmade,
-                                   int* failures, int* errors, int* skipped) const {
-    const Computation& own = at(stage, crc);
-    const Computation& reference = at(Stage::reference, crc);
-    std::string text = std::string("    <testcase classname=\"sim_crc32.") + crc_words(crc) + "\" name=\"" +
-                       stage_words(stage) + " and reference\" time=\"" +
+std::string JunitReport::test_case(const Verdict& verdict, Stage stage, const Computation& set,
+                                   const std::string& unmade, int* failures, int* errors, int* skipped) const {
+    const Made own = at(stage, set.id);
+    const Made reference = at(Stage::reference, set.id);
+    std::string text = "    <testcase classname=\"sim_crc32." + xml_escaped(set.name) + "\" name=\"" +
+                       stage_name(stage) + " and reference\" time=\"" +
                        seconds_text(own.seconds + reference.seconds) + "\"";
     std::string inside;
     if (!own.made || !reference.made) {
@@ -79,10 +79,10 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc,
         inside = element("error", "not computed", "not computed", unmade);
     } else if (!reference.outcome.produced || !own.outcome.produced) {
         ++*errors;
-        const Computation& failed = reference.outcome.produced ? own : reference;
+        const Made& failed = reference.outcome.produced ? own : reference;
         std::string causes = failed.outcome.cause.text;
         if (!reference.outcome.produced && !own.outcome.produced) {
-            causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_words(stage) +
+            causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_name(stage) +
                      ": " + own.outcome.failure_text();
         }
         inside = element("error", failed.outcome.line_text(), "no result", causes);
@@ -90,7 +90,7 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc,
         ++*skipped;
         inside = "      <skipped message=\"" + xml_escaped(verdict.model_by_design()) + "\"/>\n";
     } else {
-        const std::string words = verdict.difference_words(stage, crc);
+        const std::string words = verdict.difference_words(stage, set.id);
         if (!words.empty()) {
             ++*failures;
             inside = element("failure", words, "mismatch", words);
@@ -104,12 +104,12 @@ std::string JunitReport::xml(const Verdict& verdict, const std::string& unmade) 
     int errors = 0;
     int skipped = 0;
     std::string cases;
-    for (const Crc crc : {Crc::crc32, Crc::crc16}) {
+    for (const Computation& set : verdict.sets()) {
         for (const Stage stage : {Stage::model, Stage::fpga}) {
-            cases += test_case(verdict, stage, crc, unmade, &failures, &errors, &skipped);
+            cases += test_case(verdict, stage, set, unmade, &failures, &errors, &skipped);
         }
     }
-    const std::string counts = "tests=\"4\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
+    const std::string counts = "tests=\"" + std::to_string(2 * verdict.sets().size()) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
                                std::to_string(errors) + "\" skipped=\"" + std::to_string(skipped) + "\" time=\"" +
                                seconds_text(seconds_between(started_, std::chrono::steady_clock::now())) + "\"";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -51,6 +51,18 @@ std::string contents(const std::string& path) {
     return text.str();
 }
 
+// Whether a further set's line (sim_crc32: set 3 of 18, random 1 (width 32, …): model …, FPGA …: differ) that
+// names the set with its words says that the set differs.
+bool a_line_says_it_differs(const std::string& errors, const std::string& words) {
+    std::stringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string end = ": differ";
+        const bool ends_so = line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+        if (line.rfind("sim_crc32: set ", 0) == 0 && line.find(words) != std::string::npos && ends_so) return true;
+    }
+    return false;
+}
+
 // The seed of +crc+random=16's sets, fixed so that the test runs the same sets every time.
 constexpr const char* random_seed = "1";
 
@@ -99,17 +111,12 @@ TEST_P(EngineFaults, AreCaughtByWhatTheTableNames) {
     } else if (fault.catcher == "random") {
         const RunResult random = run(std::string(" +crc+random=16 +crc+seed=") + random_seed);
         EXPECT_EQ(random.status, 2) << "16 random sets missed " << fault.what << ":\n" << random.errors;
-        EXPECT_NE(random.errors.find("differ"), std::string::npos) << random.errors;
+        EXPECT_TRUE(a_line_says_it_differs(random.errors, ", random ")) << random.errors;
     } else if (fault.catcher.rfind("sets=", 0) == 0) {
         const std::string set = fault.catcher.substr(5);
         const RunResult named = run(" +crc+sets=" + set);
         EXPECT_EQ(named.status, 2) << set << " missed " << fault.what << ":\n" << named.errors;
-        bool named_differs = false;
-        std::stringstream lines(named.errors);
-        for (std::string line; std::getline(lines, line);) {
-            named_differs = named_differs || (line.find(set) != std::string::npos && line.find("differ") != std::string::npos);
-        }
-        EXPECT_TRUE(named_differs) << "no line says that " << set << " differs:\n" << named.errors;
+        EXPECT_TRUE(a_line_says_it_differs(named.errors, ", " + set + " (")) << set << ":\n" << named.errors;
     } else {
         FAIL() << fault.name << ": no such catcher as " << fault.catcher;
     }

@@ -6,8 +6,10 @@
 find_program(SIM_CRC32_FLOCK_EXECUTABLE flock REQUIRED)
 cmake_host_system_information(RESULT sim_crc32_build_jobs QUERY NUMBER_OF_LOGICAL_CORES)
 set(SIM_CRC32_BUILD_FIXTURE test_executables_built)
+# Every test that builds in this tree takes this lock first.
+set(SIM_CRC32_BUILD_LOCK ${CMAKE_BINARY_DIR}/.test_executables_build.lock)
 add_test(NAME build_test_executables
-  COMMAND ${SIM_CRC32_FLOCK_EXECUTABLE} ${CMAKE_BINARY_DIR}/.test_executables_build.lock
+  COMMAND ${SIM_CRC32_FLOCK_EXECUTABLE} ${SIM_CRC32_BUILD_LOCK}
     ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} -j ${sim_crc32_build_jobs})
 set_tests_properties(build_test_executables PROPERTIES FIXTURES_SETUP ${SIM_CRC32_BUILD_FIXTURE} TIMEOUT 3600)
 

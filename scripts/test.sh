@@ -219,7 +219,9 @@ if [ -n "$windows_exe" ] &&
   label_groups 2-linux-windows "$release" "$(nproc)" 0 -L '^windows$' &
   windows_tests=$!
 fi
-if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
+# With the planted engine faults' builds, which their tests would otherwise make in the middle of the run.
+if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}" --target all \
+  --target engine_fault_builds; then
   # The fuzzer runs for a fixed time, after its fixture: in the run of the rest, ctest would start it only once
   # every test without a fixture had started, so it runs beside them in a ctest run of its own.
   label_groups 2-linux-fuzz "$release" "$(nproc)" "$computing_niceness" -L '^fuzz$' &

@@ -9,7 +9,6 @@ the fault fails, saying why.
 """
 import os
 import re
-import shutil
 import sys
 
 
@@ -32,6 +31,15 @@ def faults(table):
     return planted, first
 
 
+def write_whole(path, text):
+    """Writes a file whole under its name: make may run this for each target that uses the copy at once, and a
+    reader must never find a copy half written."""
+    temporary = f"{path}.{os.getpid()}"
+    with open(temporary, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(temporary, path)
+
+
 def main():
     if sys.argv[1] == "--list":
         planted, _ = faults(sys.argv[2])
@@ -47,7 +55,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     for neighbour in os.listdir(folder):
         if os.path.isfile(os.path.join(folder, neighbour)):
-            shutil.copyfile(os.path.join(folder, neighbour), os.path.join(out, neighbour))
+            write_whole(os.path.join(out, neighbour), open(os.path.join(folder, neighbour), encoding="utf-8").read())
     content = open(os.path.join(root, changes[0][0]), encoding="utf-8").read()
     status = "planted"
     for path, text, replacement in changes:
@@ -61,9 +69,7 @@ def main():
     copy = os.path.join(out, os.path.basename(changes[0][0]))
     if status != "planted":
         content = open(os.path.join(root, changes[0][0]), encoding="utf-8").read()
-    with open(copy, "w", encoding="utf-8") as f:
-        f.write(content)
-    with open(os.path.join(out, "planted"), "w", encoding="utf-8") as f:
-        f.write(status + "\n")
+    write_whole(copy, content)
+    write_whole(os.path.join(out, "planted"), status + "\n")
 
 main()

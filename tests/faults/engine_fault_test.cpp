@@ -19,7 +19,7 @@ namespace {
 
 struct EngineFault {
     std::string name;
-    std::string catcher;  // run, random, sets=NAME or lockstep
+    std::string catcher;  // run, random, sets=NAME or lockstep=TEST
     std::string file;     // the file it is planted in
     std::string what;
 };
@@ -104,9 +104,14 @@ TEST_P(EngineFaults, AreCaughtByWhatTheTableNames) {
     EXPECT_EQ(plain.status, 0) << "the run itself catches " << fault.what << ":\n" << plain.output << plain.errors;
     EXPECT_EQ(plain.errors.rfind("sim_crc32: all three stages agree: ", 0), 0u) << plain.errors;
 
-    if (fault.catcher == "lockstep") {
-        const RunResult lockstep = run_in(scratch_.path(), "env CRC32_LOCKSTEP_SEED=1 " + built + "/lockstep_tests");
-        EXPECT_NE(lockstep.status, 0) << "the lockstep test missed " << fault.what << ":\n" << lockstep.output;
+    if (fault.catcher.rfind("lockstep=", 0) == 0) {
+        const std::string test = fault.catcher.substr(9);
+        const RunResult lockstep = run_in(scratch_.path(), "env CRC32_LOCKSTEP_SEED=1 " + built +
+                                                               "/lockstep_tests --gtest_filter='" + test + "'");
+        EXPECT_NE(lockstep.output.find("[  FAILED  ] " + test), std::string::npos)
+            << test << " missed " << fault.what << ":\n" << lockstep.output;
+        EXPECT_NE(lockstep.output.find("engines differ after evaluation "), std::string::npos) << lockstep.output;
+        EXPECT_NE(lockstep.status, 0);
         EXPECT_NE(lockstep.output.find("engines differ after evaluation "), std::string::npos) << lockstep.output;
     } else if (fault.catcher == "random") {
         const RunResult random = run(std::string(" +crc+random=16 +crc+seed=") + random_seed);

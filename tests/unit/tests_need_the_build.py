@@ -49,10 +49,18 @@ def reaches_build(name, seen):
     return False
 
 
+checked = 0
 for name in tests:
-    if name not in builders and not reaches_build(name, {name}):
+    # GoogleTest's stand-in for an executable that this tree has never built (the sanitize tree builds only some):
+    # it has no tests to discover yet, and fails as "not built" wherever it runs.
+    if name.endswith("_NOT_BUILT"):
+        continue
+    if name in builders:
+        continue
+    checked += 1
+    if not reaches_build(name, {name}):
         problems.append(f"{name} runs without the build first")
 for problem in problems:
     print(problem)
-print(f"{len(tests) - len(builders)} tests checked, {len(problems)} problems")
-sys.exit(1 if problems or len(tests) < 2 else 0)
+print(f"{checked} tests checked, {len(problems)} problems")
+sys.exit(1 if problems or checked == 0 else 0)

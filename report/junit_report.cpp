@@ -85,7 +85,7 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, const Co
             causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_name(stage) +
                      ": " + own.outcome.failure_text();
         }
-        inside = element("error", failed.outcome.line_text(), "no result", causes);
+        inside = element("error", failed.outcome.failure_name(), "no result", causes);
     } else if (stage == Stage::model && !verdict.model_compared()) {
         ++*skipped;
         inside = "      <skipped message=\"" + xml_escaped(verdict.model_by_design()) + "\"/>\n";

@@ -268,9 +268,12 @@ int main(int argc, char** argv) {
         if (!compute_further_set(run, trace, further, path, &stage)) return finish_interrupted_in_set(run, further, stage);
     }
 
-    if (options.locate && !locate_partings(path, run.verdict, run.verdict.sets_to_locate(),
-                                           trace.is_open() ? &trace : nullptr, options.trace_bytes)) {
-        return finish_interrupted_locating(run);
+    if (options.locate) {
+        std::vector<LocateFinding> findings;
+        const bool went_on = locate_partings(path, run.verdict, run.verdict.sets_to_locate(),
+                                             trace.is_open() ? &trace : nullptr, options.trace_bytes, &findings);
+        for (const LocateFinding& finding : findings) run.junit.located(finding.stage, finding.set, finding.words);
+        if (!went_on) return finish_interrupted_locating(run);
     }
     // With +locate the trace is written after the stages: a failure then leaves the verdict as it is, and is told.
     int status = run.verdict.status();

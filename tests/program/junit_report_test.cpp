@@ -245,3 +245,33 @@ TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each further set has its two cases, named apart from the run's own and from a set named twice; the report stays
+// valid against both schemas.
+TEST(JunitReportFile, ACaseForEachPairOfEveryFurtherSet) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 50));
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const RunResult read = cases_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors;
+    EXPECT_EQ(read.output,
+              std::string(all_pass) +
+                  "sim_crc32.CRC-8/SMBUS | set 3, CRC-8/SMBUS: model and reference | passed\n"
+                  "sim_crc32.CRC-8/SMBUS | set 3, CRC-8/SMBUS: FPGA and reference | passed\n"
+                  "sim_crc32.CRC-8/SMBUS | set 4, CRC-8/SMBUS: model and reference | passed\n"
+                  "sim_crc32.CRC-8/SMBUS | set 4, CRC-8/SMBUS: FPGA and reference | passed\n"
+                  "sim_crc32.random 1 | set 5, random 1 (poly 63CBE1E4, init 044C3CD7): model and reference | passed\n"
+                  "sim_crc32.random 1 | set 5, random 1 (poly 63CBE1E4, init 044C3CD7): FPGA and reference | passed\n");
+    for (const char* schema : {JUNIT_10_XSD, ANT_JUNIT_XSD}) {
+        const RunResult valid = run_in(".", std::string("xmllint --noout --schema '") + schema + "' '" +
+                                                dir.file("logs/results.xml") + "'");
+        EXPECT_EQ(valid.status, 0) << schema << ": " << valid.errors;
+    }
+}
+
+}  // namespace

@@ -83,7 +83,8 @@ int finish_interrupted(Run& run, Stage stage) {
 // Interrupted while searching where stages part: every stage was compared, and the verdict says how.
 int finish_interrupted_locating(Run& run) {
     const int status = finish(run, 128 + interruption_signal(),
-                              "interrupted by " + interruption_signal_name() + " while locating; " + run.verdict.line());
+                              "interrupted by " + interruption_signal_name() + " while locating; " +
+                                  run.verdict.line());
     interruption_end_as_signal();
     return status;
 }
@@ -135,9 +136,8 @@ void add_further_sets(const RunOptions& options, Verdict& verdict) {
     fprintf(stderr, "sim_crc32: %d random parameter %s from seed %llu (+crc+seed=%llu draws them again)\n",
             options.random_sets, options.random_sets == 1 ? "set" : "sets", static_cast<unsigned long long>(seed),
             static_cast<unsigned long long>(seed));
-    for (const Computation& set : random_computations(seed, options.random_sets, static_cast<int>(verdict.sets().size()))) {
-        verdict.add(set);
-    }
+    const int first_id = static_cast<int>(verdict.sets().size());
+    for (const Computation& set : random_computations(seed, options.random_sets, first_id)) verdict.add(set);
 }
 
 // "set 3 of 12" where the run has further sets, for the progress line.
@@ -184,7 +184,8 @@ bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, co
 // Interrupted in a further set: the sets before it were compared, and the verdict says how.
 int finish_interrupted_in_set(Run& run, const Computation& set, Stage stage) {
     const int status = finish(run, 128 + interruption_signal(),
-                              "interrupted by " + interruption_signal_name() + " in the " + stage_name(stage) + " stage of " +
+                              "interrupted by " + interruption_signal_name() + " in the " + stage_name(stage) +
+                                  " stage of " +
                                   set.label() + set_of(run.verdict, set.id) + "; " + run.verdict.line());
     interruption_end_as_signal();
     return status;
@@ -265,7 +266,9 @@ int main(int argc, char** argv) {
     for (size_t set = run_computations().size(); set < run.verdict.sets().size(); ++set) {
         Stage stage = Stage::model;
         const Computation further = run.verdict.sets()[set];
-        if (!compute_further_set(run, trace, further, path, &stage)) return finish_interrupted_in_set(run, further, stage);
+        if (!compute_further_set(run, trace, further, path, &stage)) {
+            return finish_interrupted_in_set(run, further, stage);
+        }
     }
 
     if (options.locate) {

@@ -63,7 +63,7 @@ void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int
                   std::vector<LocateFinding>* findings) {
     Parting parting;
     if (locate_model_parting(data.bytes, c.init, c.poly, &parting)) {
-        tell(findings, Stage::model, c, parting_line("model", "model gave", c, parting));
+        tell(findings, Stage::model, c, parting_line(stage_name(Stage::model), "model gave", c, parting));
         trace_around(trace, trace_bytes, data, c, parting);
     } else {
         tell(findings, Stage::model, c, "the model stage's " + c.label() +
@@ -81,7 +81,7 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
         case FpgaSearch::End::found:
-            tell(findings, Stage::fpga, c, parting_line("FPGA", "board answered", c, search.parting));
+            tell(findings, Stage::fpga, c, parting_line(stage_name(Stage::fpga), "board answered", c, search.parting));
             trace_around(trace, trace_bytes, data, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
@@ -129,13 +129,15 @@ bool locate_partings(const char* path, const Verdict& verdict, const std::vector
         if (read) {
             locate_model(data, sets[n], trace, trace_bytes, findings);
         } else {
-            tell(findings, Stage::model, sets[n], "the model stage's " + sets[n].label() + " cannot be located: " + unread);
+            tell(findings, Stage::model, sets[n],
+                 "the model stage's " + sets[n].label() + " cannot be located: " + unread);
         }
     }
     for (size_t n = 0; n < count; ++n) {
         if (!fpga[n]) continue;
         if (!read) {
-            tell(findings, Stage::fpga, sets[n], "the FPGA stage's " + sets[n].label() + " cannot be located: " + unread);
+            tell(findings, Stage::fpga, sets[n],
+                 "the FPGA stage's " + sets[n].label() + " cannot be located: " + unread);
         } else if (!locate_fpga(data, sets[n], answers[n], trace, trace_bytes, findings)) {
             return false;
         }

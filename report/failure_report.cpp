@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "interruption.h"
 #include "report/next_step.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool same_cause(const Cause& one, const Cause& other) {
 }  // namespace
 
 void FailureReport::report(const CrcOutcome& outcome) {
-    if (outcome.produced || outcome.cause.kind == CauseKind::interrupted) return;
+    if (outcome.produced || interruption_requested()) return;
     if (outcome.line != FailureLine::none) {
         puts(outcome.line_text());
         // Standard output may be a buffered pipe: the cause goes after the line it explains.

@@ -9,8 +9,8 @@ class FailureReport {
   public:
     // For an outcome without a result: prints its line and a newline on standard output, then "sim_crc32: CAUSE"
     // on standard error with a hint of what to do where there is one (unless the failure before had the same
-    // cause: of its kind, at its place). Prints nothing for a result, nor for a computation interrupted (a cause of
-    // that kind): stopped from outside, it failed for no cause of its own.
+    // cause: of its kind, at its place). Prints nothing for a result, nor once the run is interrupted: a
+    // computation stopped from outside failed for no cause of its own.
     void report(const CrcOutcome& outcome);
 
   private:

@@ -7,10 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +20,6 @@
 #include "support/test_data.h"
 
 namespace {
-
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // What the run told on standard error, from the last place of the words given up to and without the end given: a
 // line's end, or for a verdict's words (which the verdict, the last line, holds) the "; " or line's end after them;
@@ -133,7 +124,7 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
     EXPECT_EQ(plain.status, c.status);
 
     const RunResult read = cases_of(dir.file("logs/results.xml"));
-    ASSERT_EQ(read.status, 0) << read.errors << text_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors << text_of_file(dir.file("logs/results.xml"));
     const Pair reference = oracle_pair(as_sent(c.data));
     EXPECT_EQ(with_times_hidden(read.output),
               filled(c.cases, {{"{dir}", dir.path()},
@@ -149,7 +140,7 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
     for (const char* schema : {JUNIT_10_XSD, ANT_JUNIT_XSD}) {
         const RunResult valid = run_in(".", std::string("xmllint --noout --schema '") + schema + "' '" +
                                                 dir.file("logs/results.xml") + "'");
-        EXPECT_EQ(valid.status, 0) << schema << ": " << valid.errors << text_of(dir.file("logs/results.xml"));
+        EXPECT_EQ(valid.status, 0) << schema << ": " << valid.errors << text_of_file(dir.file("logs/results.xml"));
     }
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << "something left beside it";
 }
@@ -189,7 +180,7 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
                                   (link ? "a link" : "not a regular file") +
                                   " stands there; the report replaces only a regular file\n");
         EXPECT_EQ(run.status, 4);
-        EXPECT_EQ(text_of(dir.file("target")), "kept\n");
+        EXPECT_EQ(text_of_file(dir.file("target")), "kept\n");
         EXPECT_EQ(std::filesystem::is_symlink(dir.file("logs/results.xml")), link);
         EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"});
     }
@@ -211,7 +202,7 @@ TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
     ASSERT_EQ(rename(planted.c_str(), dir.file("logs/results.xml").c_str()), 0);
     const RunResult run = running.wait();
 
-    EXPECT_EQ(text_of(dir.file("target")), "kept\n");
+    EXPECT_EQ(text_of_file(dir.file("target")), "kept\n");
     EXPECT_NE(run.errors.find("sim_crc32: cannot write the JUnit report: logs/results.xml: a link stands there"),
               std::string::npos)
         << run.errors;

@@ -39,10 +39,8 @@ struct Run {
     Verdict verdict;
     FailureReport failures;
     JunitReport junit;
+    bool junit_wanted = false;  // +junit: every end of the run writes the report
 };
-
-// The run whose JUnit report every end of the run writes, when +junit asks for one.
-Run* junit_run = nullptr;
 
 // Notes what a computation gave for the verdict and the report. A failure of the run's own sets in a later stage
 // is told at once, with its line on standard output; one of the model stage ends the run, which tells it then, and
@@ -59,13 +57,13 @@ void record(Run& run, Stage stage, int set, const CrcOutcome& outcome, uint32_t 
 }
 
 // Ends the run: the verdict on standard error, and a status that also tells when standard output failed.
-int finish(int status, const std::string& verdict) {
+int finish(Run& run, int status, const std::string& verdict) {
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "sim_crc32: cannot write standard output: %s\n", strerror(errno));
         if (status == 0) status = status_output_failed;
     }
     std::string junit_error;
-    if (junit_run != nullptr && !junit_run->junit.write(junit_run->verdict, verdict, &junit_error)) {
+    if (run.junit_wanted && !run.junit.write(run.verdict, verdict, &junit_error)) {
         fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", junit_error.c_str());
     }
     fprintf(stderr, "sim_crc32: %s\n", verdict.c_str());
@@ -74,17 +72,19 @@ int finish(int status, const std::string& verdict) {
 
 // A run stopped from outside ends as a shell reports a signal: 128 + its number, or by the signal itself
 // where its default would also have dumped core. Every port is closed by now.
-int finish_interrupted(const char* stage) {
-    const int status = finish(128 + interruption_signal(), "interrupted by " + interruption_signal_name() + " in the " +
-                                                               stage + " stage; nothing compared");
+int finish_interrupted(Run& run, Stage stage) {
+    const int status = finish(run, 128 + interruption_signal(), "interrupted by " + interruption_signal_name() +
+                                                                    " in the " + stage_name(stage) +
+                                                                    " stage; nothing compared");
     interruption_end_as_signal();
     return status;
 }
 
 // Interrupted while searching where stages part: every stage was compared, and the verdict says how.
-int finish_interrupted_locating(const Verdict& verdict) {
-    const int status = finish(128 + interruption_signal(),
-                              "interrupted by " + interruption_signal_name() + " while locating; " + verdict.line());
+int finish_interrupted_locating(Run& run) {
+    const int status = finish(run, 128 + interruption_signal(),
+                              "interrupted by " + interruption_signal_name() + " while locating; " +
+                                  run.verdict.line());
     interruption_end_as_signal();
     return status;
 }
@@ -97,15 +97,15 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
 
 // The model stage's computations read the data file first: without it nothing is compared. A trace asked for
 // that cannot be written ends the run there as well, as a trace that cannot be made ends it before any stage.
-int finish_model_stage_failed(const CrcOutcome& outcome, const ModelTrace& trace) {
-    if (interruption_requested()) return finish_interrupted("model");
+int finish_model_stage_failed(Run& run, const CrcOutcome& outcome, const ModelTrace& trace) {
+    if (outcome.cause.kind == CauseKind::interrupted) return finish_interrupted(run, Stage::model);
     if (trace.failed()) {
-        return finish(status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
+        return finish(run, status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
     }
     puts(outcome.line_text());
     // What to do comes first, so that the verdict stays the last line.
     print_next_step(outcome.cause);
-    return finish(status_no_data_file, "no data file to compute with: " + outcome.cause.text);
+    return finish(run, status_no_data_file, "no data file to compute with: " + outcome.cause.text);
 }
 
 // One pass of the model stage, on a stream of its own, with its first traced_bytes bytes recorded where there are
@@ -136,9 +136,8 @@ void add_further_sets(const RunOptions& options, Verdict& verdict) {
     fprintf(stderr, "sim_crc32: %d random parameter %s from seed %llu (+crc+seed=%llu draws them again)\n",
             options.random_sets, options.random_sets == 1 ? "set" : "sets", static_cast<unsigned long long>(seed),
             static_cast<unsigned long long>(seed));
-    for (const Computation& set : random_computations(seed, options.random_sets, static_cast<int>(verdict.sets().size()))) {
-        verdict.add(set);
-    }
+    const int first_id = static_cast<int>(verdict.sets().size());
+    for (const Computation& set : random_computations(seed, options.random_sets, first_id)) verdict.add(set);
 }
 
 // "set 3 of 12" where the run has further sets, for the progress line.
@@ -158,17 +157,17 @@ std::string stage_said(const Run& run, Stage stage, const Computation& set, cons
 
 // A further set through all three stages, then its line on standard error. False when the run was interrupted;
 // *stage then names the stage.
-bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, const char* path, const char** stage) {
+bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, const char* path, Stage* stage) {
     uint32_t model = 0;
     uint32_t reference = 0;
     uint32_t fpga = 0;
-    *stage = "model";
+    *stage = Stage::model;
     const CrcOutcome model_outcome = model_pass(trace, 0, set.init, set.poly, &model, false);
     if (interruption_requested()) return false;
     record(run, Stage::model, set.id, model_outcome, model);
     const CrcOutcome reference_outcome = cpp_crc_calc(path, crc_byte_limit, set.init, set.poly, &reference);
     record(run, Stage::reference, set.id, reference_outcome, reference);
-    *stage = "FPGA";
+    *stage = Stage::fpga;
     const CrcOutcome fpga_outcome = fpga_crc_calc(path, crc_byte_limit, set.init, set.poly, &fpga,
                                                   "FPGA " + set.name + set_of(run.verdict, set.id));
     if (interruption_requested()) return false;
@@ -183,9 +182,10 @@ bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, co
 }
 
 // Interrupted in a further set: the sets before it were compared, and the verdict says how.
-int finish_interrupted_in_set(const Run& run, const Computation& set, const char* stage) {
-    const int status = finish(128 + interruption_signal(),
-                              "interrupted by " + interruption_signal_name() + " in the " + stage + " stage of " +
+int finish_interrupted_in_set(Run& run, const Computation& set, Stage stage) {
+    const int status = finish(run, 128 + interruption_signal(),
+                              "interrupted by " + interruption_signal_name() + " in the " + stage_name(stage) +
+                                  " stage of " +
                                   set.label() + set_of(run.verdict, set.id) + "; " + run.verdict.line());
     interruption_end_as_signal();
     return status;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", trace_error.c_str());
         return status_not_started;
     }
-    if (options.junit) junit_run = &run;
+    run.junit_wanted = options.junit;
     add_further_sets(options, run.verdict);
     const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
     const char* path = data_file_path();
@@ -230,14 +230,14 @@ int main(int argc, char** argv) {
     // Model stage: each parameter set reads the data file afresh.
     const CrcOutcome model32 = model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result);
     record(run, Stage::model, crc32_id, model32, crc32_result);
-    if (!model32.produced) return finish_model_stage_failed(model32, trace);
+    if (!model32.produced) return finish_model_stage_failed(run, model32, trace);
     const CrcOutcome model16 = model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result);
     record(run, Stage::model, crc16_id, model16, crc16_result);
-    if (!model16.produced) return finish_model_stage_failed(model16, trace);
+    if (!model16.produced) return finish_model_stage_failed(run, model16, trace);
     run.verdict.model_covered(model16.bytes);
     puts("VerilogHDL - CRC32 calcrate");
     print_report(crc32_result, crc16_result);
-    if (interruption_requested()) return finish_interrupted("model");
+    if (interruption_requested()) return finish_interrupted(run, Stage::model);
 
     // Reference stage: the software CRC of the same bytes.
     const CrcOutcome reference32 = cpp_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
@@ -247,31 +247,36 @@ int main(int argc, char** argv) {
     record(run, Stage::reference, crc16_id, reference16, crc16_result);
     puts("Finish C++ CRC16 calcrate");
     print_report(crc32_result, crc16_result);
-    if (interruption_requested()) return finish_interrupted("reference");
+    if (interruption_requested()) return finish_interrupted(run, Stage::reference);
 
     // FPGA stage: the board's CRC of the same bytes, sent over the serial line.
     const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result,
                                             "FPGA " + run_computation(Crc::crc32).name + set_of(run.verdict, crc32_id));
-    if (interruption_requested()) return finish_interrupted("FPGA");
+    if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
     record(run, Stage::fpga, crc32_id, fpga32, crc32_result);
     puts("Finish FPGA CRC32 calcrate");
     const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result,
                                             "FPGA " + run_computation(Crc::crc16).name + set_of(run.verdict, crc16_id));
-    if (interruption_requested()) return finish_interrupted("FPGA");
+    if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
     record(run, Stage::fpga, crc16_id, fpga16, crc16_result);
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
     // Further sets: each through all three stages in turn, told on a line of its own.
     for (size_t set = run_computations().size(); set < run.verdict.sets().size(); ++set) {
-        const char* stage = "";
+        Stage stage = Stage::model;
         const Computation further = run.verdict.sets()[set];
-        if (!compute_further_set(run, trace, further, path, &stage)) return finish_interrupted_in_set(run, further, stage);
+        if (!compute_further_set(run, trace, further, path, &stage)) {
+            return finish_interrupted_in_set(run, further, stage);
+        }
     }
 
-    if (options.locate && !locate_partings(path, run.verdict, run.verdict.sets_to_locate(),
-                                           trace.is_open() ? &trace : nullptr, options.trace_bytes)) {
-        return finish_interrupted_locating(run.verdict);
+    if (options.locate) {
+        std::vector<LocateFinding> findings;
+        const bool went_on = locate_partings(path, run.verdict, run.verdict.sets_to_locate(),
+                                             trace.is_open() ? &trace : nullptr, options.trace_bytes, &findings);
+        for (const LocateFinding& finding : findings) run.junit.located(finding.stage, finding.set, finding.words);
+        if (!went_on) return finish_interrupted_locating(run);
     }
     // With +locate the trace is written after the stages: a failure then leaves the verdict as it is, and is told.
     int status = run.verdict.status();
@@ -279,5 +284,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace.failure().c_str());
         if (status == status_agreement) status = status_not_started;
     }
-    return finish(status, verdict_line(run.verdict, options));
+    return finish(run, status, verdict_line(run.verdict, options));
 }

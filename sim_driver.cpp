@@ -72,7 +72,7 @@ CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t*
     CrcOutcome failure;
     while (fed < crc_byte_limit) {
         if (interruption_requested()) {
-            return CrcOutcome::failure(FailureLine::model_file, Cause(CauseKind::interrupted, "interrupted"));
+            return CrcOutcome::failure(FailureLine::none, Cause(CauseKind::interrupted, "interrupted"));
         }
         if (pass.failed(&failure)) return failure;
         const int block = std::min(model_interruption_bytes, crc_byte_limit - fed);

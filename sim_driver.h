@@ -36,8 +36,8 @@ void crc32_byte_out(int byte);
 // needs no reset between two calls; it advances main_time by 2 + 18 per byte. With a result it writes *result,
 // prints "Finish Verilated VerilogHDL CRC calcrate" (unless announced is false, as for a further set, which its
 // own line reports) and gives how many bytes it fed. Without one, having written
-// and printed nothing, it gives "Can't open in file" with the cause: a read failed, or the run was interrupted,
-// which it sees within model_interruption_bytes bytes. The stream is left open.
+// and printed nothing, it gives "Can't open in file" with the cause where a read failed, or no line and a cause
+// of the kind interrupted where the run was, which it sees within model_interruption_bytes bytes. The stream is left open.
 CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, bool announced = true);
 constexpr int model_interruption_bytes = 256;
 

@@ -70,8 +70,9 @@ std::string catalogue_listing() {
     char line[160];
     for (const CatalogueEntry& entry : crc_catalogue()) {
         snprintf(line, sizeof line, "  %-18s width %2d  poly %-8s  init %-8s  final XOR %-8s  check %s\n", entry.name,
-                 entry.width, width_shown(entry.width, entry.poly).c_str(), width_shown(entry.width, entry.init).c_str(),
-                 width_shown(entry.width, entry.xorout).c_str(), width_shown(entry.width, entry.check).c_str());
+                 entry.width, width_shown(entry.width, entry.poly).c_str(),
+                 width_shown(entry.width, entry.init).c_str(), width_shown(entry.width, entry.xorout).c_str(),
+                 width_shown(entry.width, entry.check).c_str());
         text += line;
     }
     return text;

@@ -18,6 +18,12 @@ namespace {
 
 void say(const std::string& line) { fprintf(stderr, "sim_crc32: %s\n", line.c_str()); }
 
+// Says a line of stage's pair in set c, and keeps it where findings are kept.
+void tell(std::vector<LocateFinding>* findings, Stage stage, const Computation& c, const std::string& line) {
+    say(line);
+    if (findings != nullptr) findings->push_back(LocateFinding{stage, c.id, line});
+}
+
 // "7097518A, the reference 36B76A4E"; registers that show alike are named whole, as the verdict names them.
 std::string values_shown(const Computation& c, uint32_t value, uint32_t reference) {
     if (shown_alike(c, value, reference)) {
@@ -53,19 +59,21 @@ void trace_around(ModelTrace* trace, int count, const Data& data, const Computat
     trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count);
 }
 
-void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes) {
+void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes,
+                  std::vector<LocateFinding>* findings) {
     Parting parting;
     if (locate_model_parting(data.bytes, c.init, c.poly, &parting)) {
-        say(parting_line("model", "model gave", c, parting));
+        tell(findings, Stage::model, c, parting_line(stage_name(Stage::model), "model gave", c, parting));
         trace_around(trace, trace_bytes, data, c, parting);
     } else {
-        say(std::string("the model stage's ") + c.label() +
+        tell(findings, Stage::model, c, "the model stage's " + c.label() +
             " agrees with the reference's after every byte when the model is fed them again");
     }
 }
 
 // False when the run was interrupted.
-bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes) {
+bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes,
+                 std::vector<LocateFinding>* findings) {
     const std::vector<uint32_t> reference = cpp_crc_registers(data.bytes, c.init, c.poly);
     const FpgaSearch search =
         locate_fpga_parting(data.bytes, reference, c.poly, answer, "FPGA " + c.name);
@@ -73,20 +81,20 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
         case FpgaSearch::End::found:
-            say(parting_line("FPGA", "board answered", c, search.parting));
+            tell(findings, Stage::fpga, c, parting_line(stage_name(Stage::fpga), "board answered", c, search.parting));
             trace_around(trace, trace_bytes, data, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
-            say(which + " cannot be located: the board answered " + value_shown(c, answer) + ", then " +
+            tell(findings, Stage::fpga, c, which + " cannot be located: the board answered " + value_shown(c, answer) + ", then " +
                 value_shown(c, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
             break;
         case FpgaSearch::End::failed:
-            say("locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +
+            tell(findings, Stage::fpga, c, "locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +
                 so_far(search));
             break;
         case FpgaSearch::End::interrupted:
-            say("locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));
+            tell(findings, Stage::fpga, c, "locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));
             return false;
     }
     return true;
@@ -95,7 +103,7 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
 }  // namespace
 
 bool locate_partings(const char* path, const Verdict& verdict, const std::vector<Computation>& sets, ModelTrace* trace,
-                     int trace_bytes) {
+                     int trace_bytes, std::vector<LocateFinding>* findings) {
     uint32_t value = 0;
     uint32_t reference = 0;
     const size_t count = sets.size();
@@ -119,16 +127,18 @@ bool locate_partings(const char* path, const Verdict& verdict, const std::vector
     for (size_t n = 0; n < count; ++n) {
         if (!model[n]) continue;
         if (read) {
-            locate_model(data, sets[n], trace, trace_bytes);
+            locate_model(data, sets[n], trace, trace_bytes, findings);
         } else {
-            say("the model stage's " + sets[n].label() + " cannot be located: " + unread);
+            tell(findings, Stage::model, sets[n],
+                 "the model stage's " + sets[n].label() + " cannot be located: " + unread);
         }
     }
     for (size_t n = 0; n < count; ++n) {
         if (!fpga[n]) continue;
         if (!read) {
-            say("the FPGA stage's " + sets[n].label() + " cannot be located: " + unread);
-        } else if (!locate_fpga(data, sets[n], answers[n], trace, trace_bytes)) {
+            tell(findings, Stage::fpga, sets[n],
+                 "the FPGA stage's " + sets[n].label() + " cannot be located: " + unread);
+        } else if (!locate_fpga(data, sets[n], answers[n], trace, trace_bytes, findings)) {
             return false;
         }
     }

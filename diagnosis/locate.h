@@ -2,12 +2,20 @@
 #ifndef DIAGNOSIS_LOCATE_H_
 #define DIAGNOSIS_LOCATE_H_
 
+#include <string>
 #include <vector>
 
 #include "computations.h"
 #include "report/verdict.h"
 
 class ModelTrace;
+
+// One line that +locate told, for the pair of stage and the reference in the set with id set.
+struct LocateFinding {
+    Stage stage;
+    int set;
+    std::string words;
+};
 
 // Searches every disagreement that verdict holds of the sets given (Verdict::sets_to_locate) and reports each on
 // standard error, one line a pair
@@ -17,7 +25,8 @@ class ModelTrace;
 // line. A file that cannot be read is said for each pair. With a trace, the model's evaluations of trace_bytes
 // bytes around each byte found go into it. Returns false when the run was interrupted meanwhile, after saying how
 // far the search got.
+// Each line told goes into *findings as well, where findings is given.
 bool locate_partings(const char* path, const Verdict& verdict, const std::vector<Computation>& sets, ModelTrace* trace,
-                     int trace_bytes);
+                     int trace_bytes, std::vector<LocateFinding>* findings = nullptr);
 
 #endif  // DIAGNOSIS_LOCATE_H_

@@ -39,9 +39,13 @@ void Verdict::add(const Computation& set) {
     outcomes_.emplace_back();
 }
 
-void Verdict::result(Stage stage, int set, uint32_t value) { at(stage, set) = Outcome{true, true, value, FailureLine::none}; }
+void Verdict::result(Stage stage, int set, uint32_t value) {
+    at(stage, set) = Outcome{true, true, value, FailureLine::none};
+}
 
-void Verdict::no_result(Stage stage, int set, FailureLine failure) { at(stage, set) = Outcome{true, false, 0, failure}; }
+void Verdict::no_result(Stage stage, int set, FailureLine failure) {
+    at(stage, set) = Outcome{true, false, 0, failure};
+}
 
 bool Verdict::model_is_compared() const { return model_bytes_ >= crc_byte_limit; }
 
@@ -92,7 +96,9 @@ std::string Verdict::all_missing() const {
             }
         }
     }
-    for (size_t set = run_computations().size(); set < sets_.size(); ++set) append(text, missing(static_cast<int>(set)));
+    for (size_t set = run_computations().size(); set < sets_.size(); ++set) {
+        append(text, missing(static_cast<int>(set)));
+    }
     return text;
 }
 
@@ -113,8 +119,8 @@ std::vector<Computation> Verdict::sets_to_locate() const {
 std::string Verdict::difference_words(Stage stage, int set) const {
     uint32_t value = 0;
     uint32_t reference = 0;
-    return differs(stage, set, &value, &reference) ? difference(stage, sets_[static_cast<size_t>(set)], value, reference)
-                                                   : "";
+    if (!differs(stage, set, &value, &reference)) return "";
+    return difference(stage, sets_[static_cast<size_t>(set)], value, reference);
 }
 
 std::string Verdict::model_by_design() const {
@@ -135,10 +141,12 @@ std::string Verdict::line() const {
     append(text, all_mismatches());
     append(text, all_missing());
     if (text.empty()) {
-        const Outcome& crc32 = at(Stage::reference, 0);
-        const Outcome& crc16 = at(Stage::reference, 1);
         text = std::string(model_is_compared() ? "all three stages agree" : "the reference and FPGA stages agree") +
-               ": CRC32 = " + crc_shown(Crc::crc32, crc32.value) + ", CRC16 = " + crc_shown(Crc::crc16, crc16.value);
+               ": ";
+        for (const Crc crc : {Crc::crc32, Crc::crc16}) {
+            text += std::string(crc == Crc::crc32 ? "" : ", ") + run_computation(crc).name + " = " +
+                    crc_shown(crc, at(Stage::reference, static_cast<int>(crc)).value);
+        }
         const size_t further = sets_.size() - run_computations().size();
         if (further > 0) {
             text += further == 1 ? ", and so does the further parameter set"

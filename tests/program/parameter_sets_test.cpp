@@ -66,8 +66,8 @@ TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
     const std::string umts = digits(16, boost_crc<16, 0x8005u, 0, 0>(as_sent(data)));
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.errors,
-              "sim_crc32: set 3 of 5, CRC-8/SMBUS (width 8, poly 07, init 00): model " + smbus + ", reference " + smbus +
-                  ", FPGA " + smbus + ": agree\n" +
+              "sim_crc32: set 3 of 5, CRC-8/SMBUS (width 8, poly 07, init 00): model " + smbus + ", reference " +
+                  smbus + ", FPGA " + smbus + ": agree\n" +
                   "sim_crc32: set 4 of 5, CRC-16/UMTS (width 16, poly 8005, init 0000): model " + umts +
                   ", reference " + umts + ", FPGA " + umts + ": agree\n" +
                   "sim_crc32: set 5 of 5, CRC-8/SMBUS (width 8, poly 07, init 00): model " + smbus + ", reference " +
@@ -127,7 +127,8 @@ TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
     }
     ASSERT_GT(caught, 0) << "the seed draws no polynomial with bit 3 set";
     ASSERT_LT(caught, 16) << "the seed draws no polynomial with bit 3 clear";
-    EXPECT_EQ(run.errors, errors + "sim_crc32: " + verdict + "; run with +locate to find the first byte where they part\n");
+    EXPECT_EQ(run.errors,
+              errors + "sim_crc32: " + verdict + "; run with +locate to find the first byte where they part\n");
     EXPECT_EQ(run.status, 2);
 }
 
@@ -164,7 +165,8 @@ TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
     const std::string line = "sim_crc32: the model stage's " + named + " first differs from the reference's after " +
                              grouped(static_cast<long long>(bytes)) + (bytes == 1 ? " byte" : " bytes") + " (byte " +
                              grouped(static_cast<long long>(bytes - 1)) + " is " + hex("%02X", sent[bytes - 1]) +
-                             "): the model gave " + hex("%08X", faulty) + ", the reference " + hex("%08X", sound) + "\n";
+                             "): the model gave " + hex("%08X", faulty) + ", the reference " + hex("%08X", sound) +
+                             "\n";
     EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("first differs", run.errors.find(line) + line.size()), std::string::npos)
         << "one set searched: " << run.errors;

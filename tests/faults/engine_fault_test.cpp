@@ -44,13 +44,6 @@ std::vector<EngineFault> read_faults() {
     return faults;
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Whether a further set's line (sim_crc32: set 3 of 18, random 1 (width 32, …): model …, FPGA …: differ) that
 // names the set with its words says that the set differs.
 bool a_line_says_it_differs(const std::string& errors, const std::string& words) {
@@ -92,7 +85,7 @@ class EngineFaults : public ::testing::TestWithParam<EngineFault> {
 TEST_P(EngineFaults, AreCaughtByWhatTheTableNames) {
     const EngineFault& fault = GetParam();
     const std::string built = std::string(ENGINE_FAULTS_DIR) + "/" + fault.name;
-    ASSERT_EQ(contents(built + "/planted"), "planted\n") << fault.name << " (" << fault.what << ") in " << fault.file;
+    ASSERT_EQ(text_of_file(built + "/planted"), "planted\n") << fault.name << " (" << fault.what << ") in " << fault.file;
 
     const RunResult plain = run("");
     if (fault.catcher == "run") {

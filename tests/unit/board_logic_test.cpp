@@ -1,4 +1,4 @@
-// The virtual board's logic: how its log follows an exchange, and the PARMRK marks of a real line.
+// The virtual board's logic: how its log follows an exchange, the PARMRK marks of a real line, and its faults.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "exchange_log.h"
-#include "line_faults.h"
+#include "faults.h"
 #include "marked_line.h"
 #include "support/named_case.h"
 #include "support/test_data.h"
@@ -118,7 +118,7 @@ TEST(MarkedLine, ByteReceivedWithAFramingErrorIsDropped) {
 struct LineFaultCase : NamedCase {
     const char* text;
     bool parsed;
-    LineFault::Kind kind;
+    Faults::Mode mode;  // what the line's fault is then, for a text that parses
     unsigned value;
 };
 
@@ -126,63 +126,67 @@ class LineFaultText : public ::testing::TestWithParam<LineFaultCase> {};
 
 TEST_P(LineFaultText, ParsesAsItsModeOrNotAtAll) {
     const LineFaultCase& c = GetParam();
-    LineFault fault;
-    fault.value = 77;
-    EXPECT_EQ(parse_line_fault(c.text, &fault), c.parsed);
-    EXPECT_EQ(fault.kind, c.kind);
-    EXPECT_EQ(fault.value, c.parsed ? c.value : 77u) << "a text that is no fault changes nothing";
+    Faults faults;
+    ASSERT_TRUE(faults.take("flip-at=77"));
+    ASSERT_TRUE(faults.take("mute"));
+    EXPECT_EQ(faults.take(c.text), c.parsed);
+    EXPECT_EQ(faults.at_line(), c.parsed ? c.mode : Faults::Mode::flip_at) << "a text that is no fault changes nothing";
+    EXPECT_EQ(faults.line_value(), c.parsed ? c.value : 77u) << "a text that is no fault changes nothing";
+    EXPECT_EQ(faults.at_board(), Faults::Mode::mute) << "a fault at the line leaves the board's own alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineFaultText,
-    ::testing::Values(LineFaultCase{{"drop_xoff"}, "drop=13", true, LineFault::Kind::drop, 0x13},
-                      LineFaultCase{{"drop_ff"}, "drop=ff", true, LineFault::Kind::drop, 0xFF},
-                      LineFaultCase{{"drop_nothing"}, "drop=", false, LineFault::Kind::none, 0},
-                      LineFaultCase{{"drop_of_three_digits"}, "drop=013", false, LineFault::Kind::none, 0},
-                      LineFaultCase{{"drop_not_hex"}, "drop=1g", false, LineFault::Kind::none, 0},
-                      LineFaultCase{{"flip_at_first"}, "flip-at=0", true, LineFault::Kind::flip_at, 0},
-                      LineFaultCase{{"flip_at_4103"}, "flip-at=4103", true, LineFault::Kind::flip_at, 4103},
-                      LineFaultCase{{"flip_at_negative"}, "flip-at=-1", false, LineFault::Kind::none, 0},
-                      LineFaultCase{{"flip_at_words"}, "flip-at=ten", false, LineFault::Kind::none, 0},
-                      LineFaultCase{{"unsteady"}, "unsteady", true, LineFault::Kind::unsteady, 0},
-                      LineFaultCase{{"unsteady_with_more"}, "unsteady=1", false, LineFault::Kind::none, 0}),
+    ::testing::Values(LineFaultCase{{"drop_xoff"}, "drop=13", true, Faults::Mode::drop, 0x13},
+                      LineFaultCase{{"drop_ff"}, "drop=ff", true, Faults::Mode::drop, 0xFF},
+                      LineFaultCase{{"drop_nothing"}, "drop=", false, Faults::Mode::none, 0},
+                      LineFaultCase{{"drop_of_three_digits"}, "drop=013", false, Faults::Mode::none, 0},
+                      LineFaultCase{{"drop_not_hex"}, "drop=1g", false, Faults::Mode::none, 0},
+                      LineFaultCase{{"flip_at_first"}, "flip-at=0", true, Faults::Mode::flip_at, 0},
+                      LineFaultCase{{"flip_at_4103"}, "flip-at=4103", true, Faults::Mode::flip_at, 4103},
+                      LineFaultCase{{"flip_at_negative"}, "flip-at=-1", false, Faults::Mode::none, 0},
+                      LineFaultCase{{"flip_at_words"}, "flip-at=ten", false, Faults::Mode::none, 0},
+                      LineFaultCase{{"unsteady"}, "unsteady", true, Faults::Mode::unsteady, 0},
+                      LineFaultCase{{"unsteady_with_more"}, "unsteady=1", false, Faults::Mode::none, 0}),
     case_name<LineFaultCase>);
 
 // The bytes of data as they reach the gateware under a fault.
-std::vector<uint8_t> through_line(const LineFault& fault, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> through_line(const Faults& faults, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> passed;
     for (uint8_t byte : data) {
-        if (passes_line(fault, passed.size(), &byte)) passed.push_back(byte);
+        if (faults.passes_line(passed.size(), &byte)) passed.push_back(byte);
     }
     return passed;
 }
 
 TEST(LineFaultOnData, DropLosesEveryByteOfItsValueAndNoOther) {
-    LineFault fault;
-    ASSERT_TRUE(parse_line_fault("drop=13", &fault));
-    EXPECT_EQ(through_line(fault, {0x11, 0x13, 0x12, 0x13, 0x13, 0x31}), (std::vector<uint8_t>{0x11, 0x12, 0x31}));
+    Faults faults;
+    ASSERT_TRUE(faults.take("drop=13"));
+    EXPECT_EQ(through_line(faults, {0x11, 0x13, 0x12, 0x13, 0x13, 0x31}), (std::vector<uint8_t>{0x11, 0x12, 0x31}));
 }
 
 TEST(LineFaultOnData, FlipAtChangesBitZeroOfThatByteOnly) {
-    LineFault fault;
-    ASSERT_TRUE(parse_line_fault("flip-at=2", &fault));
-    EXPECT_EQ(through_line(fault, {0x10, 0x20, 0x30, 0x40}), (std::vector<uint8_t>{0x10, 0x20, 0x31, 0x40}));
+    Faults faults;
+    ASSERT_TRUE(faults.take("flip-at=2"));
+    EXPECT_EQ(through_line(faults, {0x10, 0x20, 0x30, 0x40}), (std::vector<uint8_t>{0x10, 0x20, 0x31, 0x40}));
 }
 
 TEST(LineFaultOnResult, UnsteadyFlipsBit16OfEverySecondResultAndSaysSo) {
-    LineFault fault;
-    ASSERT_TRUE(parse_line_fault("unsteady", &fault));
+    Faults faults;
+    ASSERT_TRUE(faults.take("unsteady"));
     for (size_t exchanges = 0; exchanges < 4; ++exchanges) {
-        std::string note;
-        const uint32_t sent = result_on_line(fault, exchanges, 0x12345678u, &note);
-        EXPECT_EQ(sent, exchanges % 2 == 0 ? 0x12345678u : 0x12355678u) << exchanges;
-        EXPECT_EQ(note, exchanges % 2 == 0 ? "" : ", sent as 12355678 with bit 16 flipped (unsteady)");
+        const Answer sent = faults.answer(0x12345678u);
+        EXPECT_EQ(sent.bytes, exchanges % 2 == 0 ? (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78})
+                                                 : (std::vector<uint8_t>{0x12, 0x35, 0x56, 0x78}))
+            << exchanges;
+        EXPECT_EQ(sent.note, exchanges % 2 == 0 ? "" : ", sent as 12355678 with bit 16 flipped (unsteady)");
     }
-    LineFault other;
-    ASSERT_TRUE(parse_line_fault("drop=00", &other));
-    std::string note;
-    EXPECT_EQ(result_on_line(other, 1, 0x12345678u, &note), 0x12345678u);
-    EXPECT_EQ(note, "");
+    Faults other;
+    ASSERT_TRUE(other.take("drop=00"));
+    other.answer(0x12345678u);
+    const Answer second = other.answer(0x12345678u);
+    EXPECT_EQ(second.bytes, (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(second.note, "");
 }
 
 }  // namespace

@@ -189,4 +189,111 @@ TEST(LineFaultOnResult, UnsteadyFlipsBit16OfEverySecondResultAndSaysSo) {
     EXPECT_EQ(second.note, "");
 }
 
+struct BoardFaultCase : NamedCase {
+    const char* text;
+    std::vector<uint8_t> sent;  // for a result of 12345678
+    const char* note;
+};
+
+class BoardFaultAnswer : public ::testing::TestWithParam<BoardFaultCase> {};
+
+TEST_P(BoardFaultAnswer, ShapesTheResultAndSaysHow) {
+    const BoardFaultCase& c = GetParam();
+    Faults faults;
+    ASSERT_TRUE(faults.take(c.text));
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        const Answer answer = faults.answer(0x12345678u);
+        EXPECT_EQ(answer.bytes, c.sent) << exchange;
+        EXPECT_EQ(answer.note, c.note) << exchange;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardFaultAnswer,
+    ::testing::Values(BoardFaultCase{{"none"}, "none", {0x12, 0x34, 0x56, 0x78}, ""},
+                      BoardFaultCase{{"mute"}, "mute", {}, ", not sent"},
+                      BoardFaultCase{{"short"}, "short", {0x12, 0x34}, ", only its first 2 bytes sent"},
+                      BoardFaultCase{{"junk"}, "junk", {0x12, 0x34, 0x56, 0x78}, ", after junk DE AD BE EF during the data"},
+                      BoardFaultCase{{"flip"}, "flip", {0x12, 0x35, 0x56, 0x78}, ", sent as 12355678 with bit 16 flipped"},
+                      BoardFaultCase{{"lowbit"}, "lowbit", {0x12, 0x34, 0x56, 0x79}, ", sent as 12345679 with bit 0 flipped"},
+                      BoardFaultCase{{"hangup"}, "hangup", {0x12, 0x34, 0x56, 0x78}, ""},
+                      BoardFaultCase{{"early"}, "early", {0x12, 0x34, 0x56, 0x78}, ", sent before the break"},
+                      BoardFaultCase{{"drop"}, "drop=12", {0x12, 0x34, 0x56, 0x78}, ""},
+                      BoardFaultCase{{"flip_at"}, "flip-at=0", {0x12, 0x34, 0x56, 0x78}, ""}),
+    case_name<BoardFaultCase>);
+
+TEST(BoardFaultAnswer, TheLineWaversFirstAndTheBoardsOwnFaultActsOnWhatItSends) {
+    Faults faults;
+    ASSERT_TRUE(faults.take("unsteady"));
+    ASSERT_TRUE(faults.take("flip"));
+    EXPECT_EQ(faults.answer(0x12345678u).bytes, (std::vector<uint8_t>{0x12, 0x35, 0x56, 0x78}));
+    const Answer second = faults.answer(0x12345678u);
+    EXPECT_EQ(second.bytes, (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(second.note, ", sent as 12355678 with bit 16 flipped (unsteady), sent as 12345678 with bit 16 flipped");
+}
+
+TEST(BoardFaultText, TheLastModeOfEachPlaceCountsAndNoneClearsOnlyTheBoards) {
+    Faults faults;
+    ASSERT_TRUE(faults.take("junk"));
+    ASSERT_TRUE(faults.take("drop=11"));
+    ASSERT_TRUE(faults.take("early"));
+    EXPECT_EQ(faults.at_board(), Faults::Mode::early);
+    EXPECT_EQ(faults.at_line(), Faults::Mode::drop);
+    ASSERT_TRUE(faults.take("none"));
+    EXPECT_EQ(faults.at_board(), Faults::Mode::none);
+    EXPECT_EQ(faults.at_line(), Faults::Mode::drop);
+    EXPECT_FALSE(faults.take("mute=1"));
+    EXPECT_FALSE(faults.take("Mute"));
+    EXPECT_FALSE(faults.take(""));
+    EXPECT_EQ(faults.at_board(), Faults::Mode::none);
+}
+
+TEST(BoardFaultText, EveryModeTheUsageNamesIsTaken) {
+    const std::vector<FaultMode> modes = Faults::modes();
+    ASSERT_FALSE(modes.empty());
+    EXPECT_STREQ(modes.front().name, "none");
+    for (const FaultMode& mode : modes) {
+        std::string text = mode.name;
+        const size_t value = text.find('=');
+        if (value != std::string::npos) text = text.substr(0, value + 1) + "1";
+        Faults faults;
+        EXPECT_TRUE(faults.take(text.c_str())) << text;
+    }
+}
+
+struct StepCase : NamedCase {
+    const char* text;
+    size_t data_count;
+    Faults::Next next;
+};
+
+class BoardFaultStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(BoardFaultStep, GoesOnAnswersOrHangsUpAtItsCountOnly) {
+    const StepCase& c = GetParam();
+    Faults faults;
+    ASSERT_TRUE(faults.take(c.text));
+    EXPECT_EQ(faults.after_data(c.data_count), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardFaultStep,
+    ::testing::Values(StepCase{{"hangup_before"}, "hangup", 999, Faults::Next::go_on},
+                      StepCase{{"hangup_at"}, "hangup", 1000, Faults::Next::hang_up},
+                      StepCase{{"hangup_after"}, "hangup", 1001, Faults::Next::go_on},
+                      StepCase{{"early_before"}, "early", 51199, Faults::Next::go_on},
+                      StepCase{{"early_at"}, "early", 51200, Faults::Next::answer_now},
+                      StepCase{{"none_at_the_end"}, "none", 51200, Faults::Next::go_on},
+                      StepCase{{"junk_at_1000"}, "junk", 1000, Faults::Next::go_on}),
+    case_name<StepCase>);
+
+TEST(BoardFaultStep, OnlyJunkSendsAfterTheHeader) {
+    Faults faults;
+    EXPECT_TRUE(faults.after_header().empty());
+    ASSERT_TRUE(faults.take("junk"));
+    EXPECT_EQ(faults.after_header(), (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF}));
+    ASSERT_TRUE(faults.take("flip"));
+    EXPECT_TRUE(faults.after_header().empty());
+}
+
 }  // namespace

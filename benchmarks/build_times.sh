@@ -6,6 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/build_generator.sh"
 generator=${1:-$(build_generator)}
+# What scripts/run.sh builds; SIM_CRC32_BUILD_TARGETS names others ("sim_crc32 virtual_board", as a tree before the
+# two had a target of their own).
+read -ra names <<<"${SIM_CRC32_BUILD_TARGETS:-program_and_board}"
+targets=()
+for name in "${names[@]}"; do targets+=(--target "$name"); done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -42,7 +47,7 @@ cmake -S "$root" -B "$work/tree" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DSI
   { cat "$work/configure.log" >&2; exit 1; }
 cores=$(nproc)
 start=$EPOCHREALTIME
-cmake --build "$work/tree" -j"$cores" --target sim_crc32 --target virtual_board >"$work/build.log" 2>&1 ||
+cmake --build "$work/tree" -j"$cores" "${targets[@]}" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log" >&2; exit 1; }
 end=$EPOCHREALTIME
 echo "release build, $generator, $cores cores ($(cut -d' ' -f1-3 /proc/loadavg) load before its end):" \

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" run
 echo "run: building sim_crc32 and the virtual board in build/release (the first build takes under a minute on many cores, minutes on two)" >&2
 # Only the program and the board: a new tree leaves the tests and benchmarks (and their tools) out.
-"$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
+"$root/scripts/build.sh" "$root/build/release" --target program_and_board \
   --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
 
 cd "$root"

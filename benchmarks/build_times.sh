@@ -41,6 +41,7 @@ export TIMED_LOG="$work/steps"
 
 archive="$work/timed <CMAKE_AR> qc <TARGET> <LINK_FLAGS> <OBJECTS>"
 archive_ipo="$work/timed <CMAKE_CXX_COMPILER_AR> qc <TARGET> <LINK_FLAGS> <OBJECTS>"
+configure_start=$EPOCHREALTIME
 cmake -S "$root" -B "$work/tree" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DSIM_CRC32_TESTS=OFF \
   -DSIM_CRC32_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$work/timed" -DCMAKE_CXX_LINKER_LAUNCHER="$work/timed" \
   -DCMAKE_CXX_ARCHIVE_CREATE="$archive" -DCMAKE_CXX_ARCHIVE_CREATE_IPO="$archive_ipo" >"$work/configure.log" 2>&1 ||
@@ -51,7 +52,8 @@ cmake --build "$work/tree" -j"$cores" "${targets[@]}" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log" >&2; exit 1; }
 end=$EPOCHREALTIME
 echo "release build, $generator, $cores cores ($(cut -d' ' -f1-3 /proc/loadavg) load before its end):" \
-  "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s"
+  "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s," \
+  "$(awk -v s="$configure_start" -v e="$start" 'BEGIN { printf "%.1f", e - s }') s before it to configure"
 # The critical path, from the last step back: each step's predecessor is the one that ended last before it began
 # (with cores to spare, a step starts as soon as the last of its inputs is made).
 python3 - "$TIMED_LOG" "$start" "$work/tree/" <<'EOF'

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" run
-echo "run: building sim_crc32 and the virtual board in build/release (the first build takes under a minute on many cores, minutes on two)" >&2
+echo "run: building sim_crc32 and the virtual board in build/release (the first build takes some 6 s on 15 cores, 20 s on two)" >&2
 # Only the program and the board: a new tree leaves the tests and benchmarks (and their tools) out.
 "$root/scripts/build.sh" "$root/build/release" --target program_and_board \
   --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF

@@ -207,9 +207,10 @@ if ! $linux_only; then
   sanitizer_groups=$!
 fi
 linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
-# The Windows tests take turns for minutes: their executables are built first, and they run while the rest of the
-# tree builds and its tests run. They bring the Windows tree up to date themselves, after its own build is over;
-# without a Windows program built, they are left out.
+# The Windows tests (each in a Wine prefix of its own, all at once) wait on lines and Wine for half a minute: their
+# executables are built first, and they run while the rest of the tree builds and its tests run. They bring the
+# Windows tree up to date themselves, after its own build is over; without a Windows program built, they are left
+# out.
 if [ -n "$windows_exe" ] &&
   build 2-linux "the Windows tests' executables" "" "${linux_tree[@]}" --target tests_windows &&
   wait "$windows_build"; then

@@ -28,6 +28,7 @@ void copy_prefix(const fs::path& from, const fs::path& to) {
     fs::create_directory(to);
     for (const auto& entry : fs::directory_iterator(from)) {
         const fs::path name = entry.path().filename();
+        if (name == "wineserver") continue;  // the shared prefix's server directory (wine_command_for below)
         if (name != "drive_c") {
             fs::copy(entry.path(), to / name, as_they_are);
             continue;
@@ -49,11 +50,17 @@ void copy_prefix(const fs::path& from, const fs::path& to) {
     }
 }
 
+// The test's own prefix, once it is made.
+std::string made_own_prefix;
+std::string own_server_directory;
+
 // The test's own prefix in a scratch directory, copied from the shared one (made first if need be: in a ctest run
-// its fixture has made it already). Its session of Wine ends before the copy goes.
+// its fixture has made it already), with a directory beside it for Wine's server. Its session of Wine ends before
+// the copy goes.
 class OwnPrefix {
   public:
-    OwnPrefix() : path_(scratch_.file("wine")) {
+    OwnPrefix() : path_(scratch_.file("wine")), server_directory_(scratch_.file("server")) {
+        fs::create_directory(server_directory_);
         const std::string shared = shared_wine_prefix();
         const RunResult made = make_wine_prefix(shared);
         if (made.status != 0) throw std::runtime_error("cannot make " + shared + ": " + made.output);
@@ -63,6 +70,8 @@ class OwnPrefix {
         if (lock < 0 || flock(lock, LOCK_SH) != 0) throw std::runtime_error("cannot lock " + shared + ".lock");
         copy_prefix(shared, path_);
         close(lock);
+        made_own_prefix = path_;
+        own_server_directory = server_directory_;
     }
     ~OwnPrefix() { end_wine_session(path_); }
     OwnPrefix(const OwnPrefix&) = delete;
@@ -73,7 +82,16 @@ class OwnPrefix {
   private:
     const ScratchDir scratch_;
     const std::string path_;
+    const std::string server_directory_;
 };
+
+// Debian's Wine keeps its server's socket in a directory that it makes in TMPDIR (/tmp by default) and names in the
+// prefix's file "wineserver", and leaves it there; the test's own prefix keeps it in the test's scratch directory.
+// The start of a command that runs Wine's commands in prefix.
+std::string wine_environment_for(const std::string& prefix) {
+    if (prefix != made_own_prefix) return "env WINEPREFIX='" + prefix + "' ";
+    return "env WINEPREFIX='" + prefix + "' TMPDIR='" + own_server_directory + "' ";
+}
 
 // The Windows program looks for its data file at c:\rand10mb.bin, which is here in the test's prefix.
 std::string windows_data_file() { return own_wine_prefix() + "/drive_c/rand10mb.bin"; }
@@ -115,7 +133,7 @@ RunResult run_under_wine(const std::string& command) { return run_under_wine_in(
 
 RunResult run_under_wine_in(const std::string& prefix, const std::string& command) {
     const ScratchDir dir;
-    return run_in(dir.path(), "'" WINE_RUN "' '" + prefix + "' " + command);
+    return run_in(dir.path(), wine_environment_for(prefix) + "'" WINE_RUN "' '" + prefix + "' " + command);
 }
 
 std::string shared_wine_prefix() { return SIM_CRC32_WINE_PREFIX; }
@@ -125,7 +143,8 @@ RunResult make_wine_prefix(const std::string& prefix) {
 }
 
 void end_wine_session(const std::string& prefix) {
-    run_in(".", "env WINEPREFIX='" + prefix + "' wineserver -k 2>/dev/null; env WINEPREFIX='" + prefix + "' wineserver -w");
+    const std::string wine = wine_environment_for(prefix);
+    run_in(".", wine + "wineserver -k 2>/dev/null; " + wine + "wineserver -w");
 }
 
 std::vector<std::string> com_ports_astray(const std::string& prefix) {
@@ -158,7 +177,8 @@ RunResult run_windows_build(const std::string& arguments) {
 }
 
 std::string windows_build_command() {
-    return "'" WINE_RUN "' '" + own_wine_prefix() + "' '" SIM_CRC32_WINDOWS_BINARY "'";
+    const std::string prefix = own_wine_prefix();
+    return wine_environment_for(prefix) + "'" WINE_RUN "' '" + prefix + "' '" SIM_CRC32_WINDOWS_BINARY "'";
 }
 
 std::string with_crlf(const std::string& text) {

@@ -27,7 +27,20 @@ const char* const plusargs_help =
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
     "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
     "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
-    "  +junit+file=PATH   the report goes to PATH\n";
+    "  +junit+file=PATH   the report goes to PATH\n"
+    "  +crc+sets=NAME,... also compute the named CRCs through all three stages (each a line on standard error);\n"
+    "                     +crc+sets=list lists them, +crc+sets=all takes them all\n"
+    "  +crc+random=N      also N random (polynomial, start value) sets, from a seed the run prints\n"
+    "  +crc+seed=S        the random sets of seed S (0 to 18446744073709551615)\n";
+
+const char* const usage_heading =
+    "usage: sim_crc32 [PLUSARG]...\n"
+    "Computes the CRC-32 and the CRC-16 of the data file's first 51200 bytes three ways: the engine's cycle model,\n"
+    "a software reference and the FPGA board on the serial port that SIM_CRC32_PORT names. The 13 lines of the\n"
+    "three reports go to standard output; the verdict, the last line on standard error, and the status say whether\n"
+    "the stages agree (0), differ (2) or a computation gave no result (1).\n"
+    "The data file: rand10mb.bin, in the working directory.\n"
+    "+verilator+help lists the runtime's options as well as these.\n";
 
 struct EndingCase : NamedCase {
     const char* arguments;
@@ -38,7 +51,8 @@ struct EndingCase : NamedCase {
 };
 
 const char* const unknown_plusarg =
-    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit and +junit+file=PATH\n";
+    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, +junit+file=PATH, "
+    "+crc+sets=NAME,..., +crc+random=N and +crc+seed=S\n";
 
 // A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {
@@ -47,10 +61,13 @@ std::vector<EndingCase> ending_cases() {
         unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
         unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
         unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg,
-        unknown + "+junit+files=r.xml" + unknown_plusarg};
+        unknown + "+junit+files=r.xml" + unknown_plusarg, unknown + "+crc+set=CRC-8/SMBUS" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
+        // The usage wins over every other argument, a bad one among them, and the runtime never sees them.
+        {{"usage_long"}, " --help", false, usage_heading, "", 0},
+        {{"usage_short"}, " +trace+bytes=0 -h +verilator+V", false, usage_heading, "", 0},
         {{"version_long"}, " other +verilator+version", true, "", "", 0},
         {{"unknown_runtime_option"}, " +verilator+bogus", false, "",
          "sim_crc32: bad runtime option: Unknown runtime argument: +verilator+bogus\n", 4},
@@ -84,6 +101,25 @@ std::vector<EndingCase> ending_cases() {
         {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", misspelt[5].c_str(), 4},
         {{"junit_files"}, " +junit+files=r.xml", false, "", misspelt[6].c_str(), 4},
         {{"junit_file_empty"}, " +junit+file=", false, "", "sim_crc32: +junit+file= takes the path of a file\n", 4},
+        // A set the catalogue does not hold is refused before any stage, as is a bad count or seed.
+        {{"unknown_set_name"}, " +crc+sets=CRC-16/XMODEM,CRC-16/KERMIT", false, "",
+         "sim_crc32: +crc+sets= takes names of the CRC catalogue, 'all' or 'list', not 'CRC-16/KERMIT' "
+         "(+crc+sets=list lists them)\n",
+         4},
+        {{"empty_set_name"}, " +crc+sets=CRC-16/XMODEM,", false, "",
+         "sim_crc32: +crc+sets= takes names of the CRC catalogue, 'all' or 'list', not '' (+crc+sets=list lists "
+         "them)\n",
+         4},
+        {{"list_with_a_bad_plusarg"}, " +crc+sets=list +crc+random=x", false, "",
+         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not 'x'\n", 4},
+        {{"random_too_many"}, " +crc+random=1001", false, "",
+         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '1001'\n", 4},
+        {{"random_negative"}, " +crc+random=-1", false, "",
+         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '-1'\n", 4},
+        {{"seed_past_64_bits"}, " +crc+random=1 +crc+seed=18446744073709551616", false, "",
+         "sim_crc32: +crc+seed= takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'\n",
+         4},
+        {{"crc_misspelt"}, " +crc+set=CRC-8/SMBUS", false, "", misspelt[7].c_str(), 4},
     };
 }
 
@@ -97,7 +133,8 @@ TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
                                                  c.arguments);
     std::string output = c.version_first ? version_line() : "";
     output += c.output;
-    if (std::string(c.name) == "help") output += plusargs_help;
+    const std::string name = c.name;
+    if (name == "help" || name == "usage_long" || name == "usage_short") output += plusargs_help;
     EXPECT_EQ(run.output, output);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.status, c.status);
@@ -117,6 +154,8 @@ TEST(PlusargsThatGoOn, StartTheRun) {
         {" +trace+bytes=1 +locate", "logs/model.vcd"},
         {" +trace+bytes=9 +trace+bytes=51200 +trace+file=a.vcd +trace+file=b.vcd", "b.vcd"},
         {" +other +loc +tr +verilator+seed+3", nullptr},
+        {" +crc+sets=all +crc+random=1000 +crc+seed=18446744073709551615", nullptr},
+        {" +crc+sets=crc-8/smbus +crc+random=0 +crc+seed=0", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What further parameter sets cost: whole runs with +crc+sets=all +crc+random=16 against a virtual board, beside
 # runs of the two sets alone, their exchanges and data bytes as the board logged them, and the estimate for a real
-# 115,200-baud line (0.614 s an exchange plus 86.8 us a byte); the figures go to docs/benchmarks.md as well:
+# 115,200-baud line (0.614 s an exchange plus 86.8 us a byte); the figures go to docs/benchmarks.md's table
+# (benchmarks/doc_table.py):
 # sets_run.sh [SIM_CRC32 [VIRTUAL_BOARD [RUNS]]] (defaults: the release build's, built first, 5 runs each).
 # A run that does not end with status 0 is no figure: the benchmark fails with its messages.
 set -euo pipefail
@@ -12,7 +13,6 @@ program=$(realpath "${1:-$root/build/release/sim_crc32}")
 board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
 runs=${3:-5}
 further=(+crc+sets=all +crc+random=16)
-doc="$root/docs/benchmarks.md"
 
 make_work_dir
 head -c 1048576 /dev/urandom >"$work/rand10mb.bin"
@@ -49,30 +49,15 @@ if [ "$sets_exchanges" = "$plain_exchanges" ]; then
   exit 1
 fi
 
-figures=$(awk -v pm="$plain_ms" -v pe="$plain_exchanges" -v pb="$plain_bytes" \
+awk -v pm="$plain_ms" -v pe="$plain_exchanges" -v pb="$plain_bytes" \
   -v sm="$sets_ms" -v se="$sets_exchanges" -v sb="$sets_bytes" -v runs="$runs" -v args="${further[*]}" '
   function line(exchanges, bytes) { return exchanges * 0.614 + bytes * 86.8e-6 }
   BEGIN {
     sets = se - pe
-    printf "| what | exchanges | data bytes | virtual board (median of %d) | a real line (estimate) |\n", runs
+    printf "| a whole run | exchanges | data bytes | virtual board, median of %d | a real line (estimate) |\n", runs
     printf "|---|---:|---:|---:|---:|\n"
     printf "| the run'"'"'s two sets | %d | %d | %.2f s | %.1f s |\n", pe, pb, pm / 1000, line(pe, pb)
     printf "| `%s` | %d | %d | %.2f s | %.1f s |\n", args, se, sb, sm / 1000, line(se, sb)
     printf "| each further set (of %d) | 1 | %d | %.2f s | %.1f s |\n", sets, (sb - pb) / sets,
       (sm - pm) / 1000 / sets, line(se - pe, sb - pb) / sets
-  }')
-echo "$figures"
-
-# The figures in docs/benchmarks.md, between the lines that mark them, as this script wrote them last.
-begin="<!-- benchmarks/sets_run.sh writes the table below -->"
-end="<!-- the table above is benchmarks/sets_run.sh's -->"
-if grep -qxF "$begin" "$doc" && grep -qxF "$end" "$doc"; then
-  awk -v begin="$begin" -v end="$end" -v figures="$figures" '
-    $0 == begin { print; print figures; skipping = 1; next }
-    $0 == end { skipping = 0 }
-    !skipping { print }' "$doc" >"$work/benchmarks.md"
-  cat "$work/benchmarks.md" >"$doc"
-  echo "sets_run: the table is in ${doc#"$root/"}"
-else
-  echo "sets_run: ${doc#"$root/"} has no place marked for the table; it is left as it is" >&2
-fi
+  }' | tee /dev/stderr | "${PYTHON3:-python3}" "$root/benchmarks/doc_table.py" sets_run.sh

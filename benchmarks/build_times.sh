@@ -83,7 +83,8 @@ for begin, finish, output in reversed(path):
 longest = max(path, key=lambda s: s[1] - s[0])
 name = longest[2].rsplit("/", 1)[-1]
 with open(rows, "a") as out:
-    out.write(f"| {generator}, {cores} cores | {start - configured:.1f} s | {end - start:.1f} s | {busy:.1f} s | "
+    load = open("/proc/loadavg").read().split()[0]
+    out.write(f"| {generator}, {cores} cores, load {load} | {start - configured:.1f} s | {end - start:.1f} s | {busy:.1f} s | "
               f"{len(path)} steps, the longest `{name}` {longest[1] - longest[0]:.1f} s |\n")
 EOF2
 }
@@ -106,6 +107,7 @@ for generator in "${generators[@]}"; do
   [ "$(nproc)" -le 2 ] || taskset -c 0,1 bash "$0" --row "$generator" "$work/rows"
 done
 {
+  # The machine's load at each build's end (other work shares it) beside its times.
   echo "| a release build from nothing, as scripts/run.sh builds it | configure | build | compiling, all steps | its critical path |"
   echo "|---|---:|---:|---:|---|"
   cat "$work/rows"

@@ -28,7 +28,7 @@ void copy_prefix(const fs::path& from, const fs::path& to) {
     fs::create_directory(to);
     for (const auto& entry : fs::directory_iterator(from)) {
         const fs::path name = entry.path().filename();
-        if (name == "wineserver") continue;  // the shared prefix's server directory (wine_command_for below)
+        if (name == "wineserver") continue;  // the shared prefix's server directory (wine_environment_for below)
         if (name != "drive_c") {
             fs::copy(entry.path(), to / name, as_they_are);
             continue;
@@ -40,9 +40,9 @@ void copy_prefix(const fs::path& from, const fs::path& to) {
                 fs::copy(part.path(), target, as_they_are);
                 continue;
             }
-            std::error_code across_file_systems;
-            fs::copy(part.path(), target, as_they_are | fs::copy_options::create_hard_links, across_file_systems);
-            if (across_file_systems) {
+            std::error_code cannot_link;  // across file systems, say
+            fs::copy(part.path(), target, as_they_are | fs::copy_options::create_hard_links, cannot_link);
+            if (cannot_link) {
                 fs::remove_all(target);
                 fs::copy(part.path(), target, as_they_are);
             }
@@ -67,8 +67,16 @@ class OwnPrefix {
         // Shared, the lock that scripts/wine_prefix.sh holds while it makes the prefix: copies go at once, and
         // none reads a prefix half made.
         const int lock = open((shared + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (lock < 0 || flock(lock, LOCK_SH) != 0) throw std::runtime_error("cannot lock " + shared + ".lock");
-        copy_prefix(shared, path_);
+        if (lock < 0 || flock(lock, LOCK_SH) != 0) {
+            if (lock >= 0) close(lock);
+            throw std::runtime_error("cannot lock " + shared + ".lock");
+        }
+        try {
+            copy_prefix(shared, path_);
+        } catch (...) {
+            close(lock);
+            throw;
+        }
         close(lock);
         made_own_prefix = path_;
         own_server_directory = server_directory_;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "console.h"
 #include "cpp_crc32.h"
@@ -86,10 +88,28 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
     return verdict.line() + "; run with +locate to find the first byte where they part";
 }
 
+// The data file is not the file the run first opened, or changed while a stage read it: no stage is to blame,
+// and nothing is compared, as no two results need be of the same bytes.
+int finish_data_changed(const Cause& cause) {
+    print_next_step(cause);
+    return finish(status_data_changed, "the data file changed during the run (" + cause.text + "); nothing compared");
+}
+
+bool data_changed(const CrcOutcome& outcome) { return outcome.cause.kind == CauseKind::data_changed; }
+
+// Why an output name may not be used: it names the data file (by any name: ./rand10mb.bin, a link, a hard link),
+// which the output would destroy; or "".
+std::string data_file_as_output(const std::string& output) {
+    std::error_code ignored;
+    if (!std::filesystem::equivalent(output, data_file_path(), ignored)) return "";
+    return output + ": it is the data file " + data_file_path() + ", which the run only reads";
+}
+
 // The model stage's computations read the data file first: without it nothing is compared. A trace asked for
 // that cannot be written ends the run there as well, as a trace that cannot be made ends it before any stage.
 int finish_model_stage_failed(const CrcOutcome& outcome, const ModelTrace& trace) {
     if (interruption_requested()) return finish_interrupted("model");
+    if (data_changed(outcome)) return finish_data_changed(outcome.cause);
     if (trace.failed()) {
         return finish(status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
     }
@@ -105,9 +125,12 @@ CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32
     Cause cause;
     FILE* in = data_file_open(data_file_path(), &cause);
     if (in == nullptr) return CrcOutcome::failure(FailureLine::model_file, cause);
-    CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
-                                          : crc_file_calc(in, init, poly, result);
-    fclose(in);
+    uint32_t computed = 0;
+    CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, &computed, traced_bytes)
+                                          : crc_file_calc(in, init, poly, &computed);
+    // A file that changed while the pass read it gives no result.
+    if (!data_file_close(in, data_file_path(), &cause)) return CrcOutcome::failure(FailureLine::model_file, cause);
+    if (outcome.produced) *result = computed;
     return outcome;
 }
 
@@ -127,6 +150,22 @@ int main(int argc, char** argv) {
     uint32_t crc32_result = 0;
     uint32_t crc16_result = 0;
     Run run;
+
+    // An output named as the data file would destroy it: refused before any stage, whatever else is asked.
+    struct Output {
+        bool asked;
+        const std::string& path;
+        const char* what;
+    };
+    for (const Output& output : {Output{options.trace, options.trace_file, "trace"},
+                                 Output{options.junit, options.junit_file, "JUnit report"}}) {
+        const std::string refused = output.asked ? data_file_as_output(output.path) : "";
+        if (!refused.empty()) {
+            fprintf(stderr, "sim_crc32: cannot write the %s: %s\n", output.what, refused.c_str());
+            return status_not_started;
+        }
+    }
+    data_file_watch_changes();
 
     // +trace records the model stage, or with +locate the bytes around each byte where stages part.
     ModelTrace trace;
@@ -160,9 +199,11 @@ int main(int argc, char** argv) {
 
     // Reference stage: the software CRC of the same bytes.
     const CrcOutcome reference32 = cpp_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
+    if (data_changed(reference32)) return finish_data_changed(reference32.cause);
     record(run, Stage::reference, Crc::crc32, reference32, crc32_result);
     puts("Finish C++ CRC32 calcrate");
     const CrcOutcome reference16 = cpp_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
+    if (data_changed(reference16)) return finish_data_changed(reference16.cause);
     record(run, Stage::reference, Crc::crc16, reference16, crc16_result);
     puts("Finish C++ CRC16 calcrate");
     print_report(crc32_result, crc16_result);
@@ -171,10 +212,12 @@ int main(int argc, char** argv) {
     // FPGA stage: the board's CRC of the same bytes, sent over the serial line.
     const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
     if (interruption_requested()) return finish_interrupted("FPGA");
+    if (data_changed(fpga32)) return finish_data_changed(fpga32.cause);
     record(run, Stage::fpga, Crc::crc32, fpga32, crc32_result);
     puts("Finish FPGA CRC32 calcrate");
     const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
     if (interruption_requested()) return finish_interrupted("FPGA");
+    if (data_changed(fpga16)) return finish_data_changed(fpga16.cause);
     record(run, Stage::fpga, Crc::crc16, fpga16, crc16_result);
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);

@@ -2,8 +2,6 @@
 #include "diagnosis/model_trace.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "engine_protocol.h"
 #include "sim_driver.h"
@@ -58,16 +56,12 @@ struct TracedEngine {
 }  // namespace
 
 ModelTrace::ModelTrace() = default;
-ModelTrace::~ModelTrace() { close(); }
+// A run that ends early (interrupted, its data file missing) never puts its trace in place: it is not whole.
+ModelTrace::~ModelTrace() {
+    if (vcd_) vcd_->close();
+}
 
 bool ModelTrace::open(const std::string& path, std::string* error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code made;
-    if (!folder.empty()) std::filesystem::create_directories(folder, made);
-    if (made) {
-        *error = folder.string() + ": " + made.message();
-        return false;
-    }
     output_.reset(new TraceOutput);
     if (!output_->create(path, error)) {
         output_.reset();
@@ -90,7 +84,7 @@ std::string ModelTrace::failure() const { return output_ != nullptr ? output_->f
 
 bool ModelTrace::close() {
     if (vcd_) vcd_->close();
-    if (output_) output_->close();
+    if (output_) output_->commit();
     return !failed();
 }
 

@@ -23,16 +23,18 @@ class ModelTrace {
     ModelTrace(const ModelTrace&) = delete;
     ModelTrace& operator=(const ModelTrace&) = delete;
 
-    // Makes a new file at path (and its folder when missing) for top's signals; a link or anything but a
+    // Makes a new file for path (and its folder when missing) for top's signals; a link or anything but a
     // regular file at path is refused (TraceOutput). False with *error ("PATH: REASON") when it cannot.
     bool open(const std::string& path, std::string* error);
     bool is_open() const;
 
     // Whether a write of the trace failed, and why: "PATH: REASON". From then on nothing more is written, and
-    // the file holds the trace up to where it was cut. Once the run is interrupted nothing more is written either.
+    // the trace never reaches its name. Once the run is interrupted nothing more is written either.
     bool failed() const;
     std::string failure() const;
-    // Writes what is left and closes the file: false when the trace failed, at any time.
+    // Writes what is left, closes the file and puts it at its name: false when the trace failed, at any time,
+    // or could not be put there (failure() says why), or the run was interrupted. Without a close the trace
+    // never reaches its name, and whatever stood there stays.
     bool close();
 
     // crc_file_calc, with every evaluation of its load and of its first traced_bytes bytes recorded, at the

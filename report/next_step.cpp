@@ -63,6 +63,9 @@ std::string next_step(const Cause& cause) {
                    "build/gateware/icestick.bin), that nothing but 115200 baud is set between the two, and that "
                    "SIM_CRC32_PORT names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs "
                    "the FPGA); with a virtual board, read its log";
+        case CauseKind::data_changed:
+            return "each of the run's computations reads the data file afresh: let nothing write, truncate or replace "
+                   "it until the run has ended, then run again";
         // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
         case CauseKind::answered_early:
         case CauseKind::stopped:
@@ -78,5 +81,8 @@ std::string next_step(const Cause& cause) {
 
 void print_next_step(const Cause& cause) {
     const std::string step = next_step(cause);
-    if (!step.empty()) fprintf(stderr, "sim_crc32: hint: %s\n", step.c_str());
+    if (step.empty()) return;
+    // Standard output may be a buffered pipe merged with standard error: the lines before the hint go first.
+    fflush(stdout);
+    fprintf(stderr, "sim_crc32: hint: %s\n", step.c_str());
 }

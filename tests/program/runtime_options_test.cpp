@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,8 @@ TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, EndsBeforeAnyStage, ::testing::ValuesIn(ending_cases()), case_name<EndingCase>);
 
 // Plusargs of our own spelt right, at the bounds of their values, and others of any name start the run: without a
-// data file the model stage then ends it with 255. The trace, where one is asked for, is made before any stage, at
-// the last name given.
+// data file the model stage then ends it with 255. The trace, where one is asked for, has its folder made before
+// any stage; a run that ends so never puts it at its name, and leaves nothing beside it.
 TEST(PlusargsThatGoOn, StartTheRun) {
     const struct {
         const char* arguments;
@@ -127,7 +128,10 @@ TEST(PlusargsThatGoOn, StartTheRun) {
         EXPECT_EQ(run.status, 255) << run.errors;
         EXPECT_EQ(access(dir.file("a.vcd").c_str(), F_OK), -1);
         if (c.trace != nullptr) {
-            EXPECT_EQ(access(dir.file(c.trace).c_str(), F_OK), 0) << c.trace;
+            EXPECT_EQ(access(dir.file(c.trace).c_str(), F_OK), -1) << c.trace << " put in place by a run cut short";
+            const std::string folder = std::filesystem::path(dir.file(c.trace)).parent_path().string();
+            EXPECT_EQ(access(folder.c_str(), F_OK), 0) << "the trace's folder not made";
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << "something left beside the trace";
         }
         if (c.trace == nullptr) {
             EXPECT_EQ(access(dir.file("logs").c_str(), F_OK), -1);

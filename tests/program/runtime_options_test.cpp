@@ -48,7 +48,7 @@ std::vector<EndingCase> ending_cases() {
         unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
         unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
         unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg,
-        unknown + "+junit+files=r.xml" + unknown_plusarg};
+        unknown + "+junit+files=r.xml" + unknown_plusarg, unknown + "+Trace+Files=x.vcd" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
@@ -85,6 +85,16 @@ std::vector<EndingCase> ending_cases() {
         {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", misspelt[5].c_str(), 4},
         {{"junit_files"}, " +junit+files=r.xml", false, "", misspelt[6].c_str(), 4},
         {{"junit_file_empty"}, " +junit+file=", false, "", "sim_crc32: +junit+file= takes the path of a file\n", 4},
+        // Ours in another case are ours too, refused with the spelling that works; the runtime's are left to it.
+        {{"junit_in_capitals"}, " +JUNIT", false, "",
+         "sim_crc32: unknown plusarg '+JUNIT': this program's plusargs are spelt in lower case (+junit)\n", 4},
+        {{"locate_capitalised"}, " +Locate", false, "",
+         "sim_crc32: unknown plusarg '+Locate': this program's plusargs are spelt in lower case (+locate)\n", 4},
+        {{"trace_file_in_capitals"}, " +TRACE+FILE=x.vcd", false, "",
+         "sim_crc32: unknown plusarg '+TRACE+FILE=x.vcd': this program's plusargs are spelt in lower case "
+         "(+trace+file=)\n",
+         4},
+        {{"misspelt_in_capitals"}, " +Trace+Files=x.vcd", false, "", misspelt[7].c_str(), 4},
     };
 }
 

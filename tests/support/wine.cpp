@@ -92,6 +92,8 @@ RunResult run_windows_build(const std::string& arguments) {
     return run_under_wine("'" SIM_CRC32_WINDOWS_BINARY "'" + arguments);
 }
 
+std::string windows_build_path() { return SIM_CRC32_WINDOWS_BINARY; }
+
 std::string windows_build_command() {
     return "'" WINE_RUN "' '" SIM_CRC32_WINE_PREFIX "' '" SIM_CRC32_WINDOWS_BINARY "'";
 }

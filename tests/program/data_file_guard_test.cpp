@@ -41,7 +41,8 @@ std::string program_in(const ScratchDir& dir, const std::string& port) {
 struct OutputNameCase : NamedCase {
     const char* plusarg;   // names the data file one way or another; {dir}: the scratch directory
     const char* prepared;  // "hard", "soft" or "": another name of the data file that the case makes first
-    const char* told;      // all of standard error
+    const char* output;    // the output refused: "trace" or "JUnit report"
+    const char* named;     // as the refusal names it
 };
 
 class OutputNamedAsTheDataFile : public ::testing::TestWithParam<OutputNameCase> {};
@@ -66,7 +67,9 @@ TEST_P(OutputNamedAsTheDataFile, IsRefusedBeforeAnyStageAndTheDataFileKept) {
     const RunResult run =
         run_in(dir.path(), program + " " + filled(c.plusarg, {{"{dir}", dir.path()}}));
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, filled(c.told, {{"{dir}", dir.path()}}));
+    EXPECT_EQ(run.errors, filled(std::string("sim_crc32: cannot write the ") + c.output + ": " + c.named +
+                                     ": it is the data file rand10mb.bin, which the run only reads\n",
+                                 {{"{dir}", dir.path()}}));
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(bytes_in(dir.file("rand10mb.bin")), data);
     std::vector<std::string> after = names_in(dir.path());
@@ -78,26 +81,16 @@ TEST_P(OutputNamedAsTheDataFile, IsRefusedBeforeAnyStageAndTheDataFileKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputNamedAsTheDataFile,
-    ::testing::Values(
-        OutputNameCase{{"junit_report"}, "+junit+file=rand10mb.bin", "",
-                       "sim_crc32: cannot write the JUnit report: rand10mb.bin: it is the data file rand10mb.bin, "
-                       "which the run only reads\n"},
-        OutputNameCase{{"trace_by_another_spelling"}, "+trace+file=./rand10mb.bin", "",
-                       "sim_crc32: cannot write the trace: ./rand10mb.bin: it is the data file rand10mb.bin, which "
-                       "the run only reads\n"},
-        OutputNameCase{{"trace_by_its_full_path"}, "+trace+file={dir}/rand10mb.bin", "",
-                       "sim_crc32: cannot write the trace: {dir}/rand10mb.bin: it is the data file rand10mb.bin, "
-                       "which the run only reads\n"},
-        OutputNameCase{{"report_by_a_hard_link"}, "+junit+file=other", "hard",
-                       "sim_crc32: cannot write the JUnit report: other: it is the data file rand10mb.bin, which the "
-                       "run only reads\n"},
-        OutputNameCase{{"trace_by_a_symbolic_link"}, "+trace +trace+file=other", "soft",
-                       "sim_crc32: cannot write the trace: other: it is the data file rand10mb.bin, which the run "
-                       "only reads\n"},
-        // The trace is looked at first, whatever the order on the command line.
-        OutputNameCase{{"both"}, "+junit+file=rand10mb.bin +trace+file=rand10mb.bin", "",
-                       "sim_crc32: cannot write the trace: rand10mb.bin: it is the data file rand10mb.bin, which the "
-                       "run only reads\n"}),
+    ::testing::Values(OutputNameCase{{"junit_report"}, "+junit+file=rand10mb.bin", "", "JUnit report", "rand10mb.bin"},
+                      OutputNameCase{{"trace_by_another_spelling"}, "+trace+file=./rand10mb.bin", "", "trace",
+                                     "./rand10mb.bin"},
+                      OutputNameCase{{"trace_by_its_full_path"}, "+trace+file={dir}/rand10mb.bin", "", "trace",
+                                     "{dir}/rand10mb.bin"},
+                      OutputNameCase{{"report_by_a_hard_link"}, "+junit+file=other", "hard", "JUnit report", "other"},
+                      OutputNameCase{{"trace_by_a_symbolic_link"}, "+trace +trace+file=other", "soft", "trace", "other"},
+                      // The trace is looked at first, whatever the order on the command line.
+                      OutputNameCase{{"both"}, "+junit+file=rand10mb.bin +trace+file=rand10mb.bin", "", "trace",
+                                     "rand10mb.bin"}),
     case_name<OutputNameCase>);
 
 // A +junit run killed by SIGKILL in the FPGA stage leaves the last report as it was (never an empty or half

@@ -2,7 +2,8 @@
 # What +locate costs against a virtual board, fault by fault: its exchanges and data bytes as the board logged them,
 # its time there, and the estimate for a real 115,200-baud line (0.614 s an exchange plus 86.8 us a byte):
 # locate_run.sh [SIM_CRC32 [VIRTUAL_BOARD]] (defaults: the release build's, built first).
-# A run that does not name the byte the fault changes is no figure: the benchmark fails with its messages.
+# A run that does not name the byte the fault changes is no figure: the benchmark fails with its messages. The
+# figures also go to docs/benchmarks.md's table (benchmarks/doc_table.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/board_run.sh"
@@ -35,6 +36,8 @@ EOF
 }
 
 printf '%-28s %9s %11s %13s %11s %8s\n' "fault" exchanges "data bytes" "virtual board" "real line" "a pair"
+rows="$work/rows"
+: >"$rows"
 # One case: the board's fault, the byte it changes (from 0), and for a lost byte its value.
 run_case() {
   local fault=$1 culprit=$2 value=${3:-}
@@ -54,11 +57,13 @@ run_case() {
   fi
   # The stage's own two exchanges are not the search's.
   tail -n +3 "$work/board.log" | sed -n 's/.*, \([0-9]*\) data bytes.*/\1/p' |
-    awk -v name="$fault at byte $culprit" -v ms="$ms" '
+    awk -v name="$fault at byte $culprit" -v fault="$fault" -v at="$culprit" -v ms="$ms" -v rows="$rows" '
       { exchanges++; bytes += $1 }
       END {
         line = exchanges * 0.614 + bytes * 86.8e-6
         printf "%-28s %9d %11d %11.1f s %9.1f s %6.1f s\n", name, exchanges, bytes, ms / 1000, line, line / 2
+        printf "| `--fault=%s`, byte %d | %d | %d | %.1f s | %.1f s |\n", fault, at, exchanges, bytes, ms / 1000,
+          line / 2 >>rows
       }'
 }
 
@@ -70,3 +75,8 @@ run_case flip-at=100 100
 run_case flip-at=25600 25600
 run_case flip-at=51100 51100
 echo "(both pairs of each run; data bytes as the board received them, without those it lost)"
+{
+  echo "| \`+locate\` against the board's fault, at the byte it changes; both pairs | exchanges | data bytes | virtual board | a real line, a pair |"
+  echo "|---|---:|---:|---:|---:|"
+  cat "$rows"
+} | python3 "$root/benchmarks/doc_table.py" locate_run.sh

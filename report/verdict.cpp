@@ -147,7 +147,11 @@ std::string Verdict::line() const {
             text += std::string(crc == Crc::crc32 ? "" : ", ") + run_computation(crc).name + " = " +
                     crc_shown(crc, at(Stage::reference, static_cast<int>(crc)).value);
         }
-        const size_t further = sets_.size() - run_computations().size();
+        // Only the further sets computed whole: a run interrupted in one has not compared it.
+        size_t further = 0;
+        for (size_t set = run_computations().size(); set < sets_.size(); ++set) {
+            if (outcomes_[set][static_cast<int>(Stage::fpga)].known) ++further;
+        }
         if (further > 0) {
             text += further == 1 ? ", and so does the further parameter set"
                                  : ", and so do the " + std::to_string(further) + " further parameter sets";

@@ -14,7 +14,8 @@ installed_closure() {
   apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
     --no-enhances "$@" 2>/dev/null | sed -n '/^[^ <]/p' | sort -u
 }
-is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# No pipe into 'grep -q', whose early exit fails the pipe under pipefail.
+is_installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 # A package that every Debian system has (essential, or of priority required or important) is no group's to hide.
 is_base() {
   local fields

@@ -58,9 +58,10 @@ void abandon_exchange(BoardSimulation& gateware, ExchangeLog& log) {
 }
 
 // A break ends the exchange in progress: the gateware gets it and answers; the answer goes to the line as the
-// faults allow, and the exchange to the log. exchanges counts the exchanges with a whole header.
+// faults allow, and the exchange to the log (with framing_note after it). exchanges counts the exchanges with a
+// whole header.
 void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, const BoardOptions& options,
-                  size_t& exchanges) {
+                  size_t& exchanges, const char* framing_note = "") {
     gateware.send_break(break_bit_times);
     gateware.wait_for_bytes(wire_result_size, answer_quiet_bit_times);
     const std::vector<uint8_t> answer = gateware.take_received();
@@ -85,8 +86,8 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
     if (!shaped.bytes.empty() && !write_line(line, shaped.bytes.data(), shaped.bytes.size())) {
         outcome += ", but the line did not take it";
     }
-    fprintf(stderr, "virtual_board: %s%s\n", describe(exchange->header, exchange->data_count).c_str(),
-            outcome.c_str());
+    fprintf(stderr, "virtual_board: %s%s%s\n", describe(exchange->header, exchange->data_count).c_str(),
+            outcome.c_str(), framing_note);
 }
 
 }  // namespace
@@ -106,7 +107,11 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
         if (event.kind == LineEvent::Kind::line_failed) return ServeEnd::line_failed;
         if (event.kind == LineEvent::Kind::stopped) return ServeEnd::stopped;
         if (event.kind == LineEvent::Kind::line_break) {
-            end_exchange(line, *gateware, log, options, exchanges);
+            // A program between the host and the board (a pty pair, a bridge) that hides every purge, open and
+            // close leaves the silence alone to frame exchanges, and the log says so.
+            end_exchange(line, *gateware, log, options, exchanges,
+                         event.by_silence && line.packet_mode ? ", framed by silence alone (no purge and no close showed)"
+                                                              : "");
             continue;
         }
         if (event.kind == LineEvent::Kind::host_closed) {

@@ -17,6 +17,8 @@ struct LineEvent {
     enum class Kind { byte, line_break, host_closed, line_failed, stopped };
     Kind kind;
     uint8_t byte;  // for a byte
+    // For a line_break: a quiet span alone stood for it, with no purge and no close of the host's around it.
+    bool by_silence = false;
 };
 
 class LineReader {
@@ -28,7 +30,8 @@ class LineReader {
 
     // Waits for the next event. A break that stands in for one (a quiet span, a purge, the host's close) counts
     // only while an exchange is open, that is while bytes came since the last break; otherwise the wait for a
-    // byte has no end.
+    // byte has no end. A close is kept until the bytes its host wrote before it have come off the line, so a
+    // close read before them (a board that was stopped, one poll with both) still ends what they open.
     LineEvent next(bool exchange_open);
 
     // The bytes written before the host's purge or close may still be on their way through the pseudo-terminal
@@ -43,6 +46,11 @@ class LineReader {
     Fill fill(bool exchange_open);
     // Takes a packet-mode read of n bytes: its status byte, then the data.
     void take_packet(ssize_t n);
+    // Takes the watch's events; once every host has closed, the close waits for the bytes still on the line.
+    void take_opens_and_closes();
+    // The close is due: its host's bytes are all taken, and either a new host holds the line (whose bytes come
+    // next) or the line has been quiet for the settle since.
+    bool close_due() const;
 
     const BoardLine& line_;
     const std::chrono::milliseconds silence_;
@@ -52,7 +60,11 @@ class LineReader {
     // The host purged its input (inside its closing break), or every host closed the line, and when.
     bool purged_ = false;
     bool closed_ = false;
-    std::chrono::steady_clock::time_point pending_since_;
+    std::chrono::steady_clock::time_point purged_since_;
+    std::chrono::steady_clock::time_point closed_since_;
+    // The bytes that the hosts wrote before they all closed and that the board has not taken yet: what the
+    // pseudo-terminal held when the close was read.
+    long owed_to_close_ = 0;
     MarkedLine marks_;
     // Small enough that the board, simulating what it read, is never deaf to the line for long.
     uint8_t chunk_[256];

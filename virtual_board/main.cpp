@@ -199,8 +199,14 @@ int main(int argc, char** argv) {
     bool failure_named = false;
     try {
         while ((end = serve(line, options)) == ServeEnd::hung_up) {
+            // A fresh pseudo-terminal is behind the link before the old one goes, so a host that opens the link
+            // meanwhile finds a line, never no device. A device is closed first: it is the same one, opened again.
+            BoardLine fresh;
+            if (!device.empty()) close_line(&line);
+            const bool opened = open_line(link, device, &fresh);
             close_line(&line);
-            if (!open_line(link, device, &line)) {
+            line = fresh;
+            if (!opened) {
                 end = ServeEnd::line_failed;
                 failure_named = true;
                 break;

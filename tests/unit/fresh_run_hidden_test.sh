@@ -13,7 +13,7 @@ run_groups=$(sed -n 's|^"$root/scripts/setup.sh" \([a-z ]*\)$|\1|p' "$root/scrip
 [ -n "$every_group" ] || { echo "fresh_run_hidden_test: setup.sh named no groups" >&2; exit 1; }
 [ -n "$run_groups" ] || { echo "fresh_run_hidden_test: run.sh runs no setup.sh group" >&2; exit 1; }
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 # What a package brings in that is installed, as apt sees its dependencies (Depends and Pre-Depends), itself too.
 brought_in() {
   apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \

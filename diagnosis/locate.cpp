@@ -75,6 +75,27 @@ void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int
     }
 }
 
+// What tells the causes of a parting after the first byte apart: the exchange of no data bytes that followed it.
+std::string first_byte_cause(const Computation& c, const FpgaSearch& search) {
+    if (!search.start_asked) return "";
+    if (search.start_answer == c.init) {
+        return "; an exchange of no data bytes gave back the start value its header carried, so the header and the "
+               "engine's load of it are sound: the engine's arithmetic (its shifting, or the polynomial it took) "
+               "differs from the first byte on, or that byte changed on the line";
+    }
+    return "; an exchange of no data bytes answered " + register_shown(search.start_answer) + ", not the start value " +
+           register_shown(c.init) + " its header carried: the header, the engine's load of its start value, or the "
+           "result on its way back";
+}
+
+// Where the whole exchange, asked again, answered otherwise the first time only.
+std::string first_answer_note(const Computation& c, uint32_t answer, const FpgaSearch& search) {
+    if (!search.first_answer_differed) return "";
+    return "; the board answered " + crc_shown(c.crc, answer) + " for all " + grouped(crc_byte_limit) +
+           " bytes the first time, then " + crc_shown(c.crc, search.repeated) +
+           " twice: its answer depends on what came before it, which the engine keeps, not the line";
+}
+
 // False when the run was interrupted.
 bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes) {
     const std::vector<uint32_t> reference = cpp_crc_registers(data.bytes, c.init, c.poly);
@@ -84,13 +105,21 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
         case FpgaSearch::End::found:
-            say(parting_line("FPGA", "board answered", c, search.parting));
+            say(parting_line("FPGA", "board answered", c, search.parting) + first_byte_cause(c, search) +
+                first_answer_note(c, answer, search));
             trace_around(trace, trace_bytes, data, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
             say(which + " cannot be located: the board answered " + crc_shown(c.crc, answer) + ", then " +
                 crc_shown(c.crc, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
+            break;
+        case FpgaSearch::End::carried:
+            say(which + " cannot be located: the board answered register " + register_shown(answer) + ", then " +
+                register_shown(search.repeated) + ", then " + register_shown(search.third) + ", for the same " +
+                grouped(crc_byte_limit) + " bytes, the third what the reference computes from the second: the "
+                "engine keeps its register from one exchange to the next and never loads the start value the "
+                "header carries (the engine's load, not the line)");
             break;
         case FpgaSearch::End::failed:
             say("locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +

@@ -60,7 +60,7 @@ void abandon_exchange(BoardSimulation& gateware, ExchangeLog& log) {
 // A break ends the exchange in progress: the gateware gets it and answers; the answer goes to the line as the
 // faults allow, and the exchange to the log. exchanges counts the exchanges with a whole header.
 void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, const BoardOptions& options,
-                  size_t& exchanges) {
+                  size_t& exchanges, uint32_t& last_result) {
     gateware.send_break(break_bit_times);
     gateware.wait_for_bytes(wire_result_size, answer_quiet_bit_times);
     const std::vector<uint8_t> answer = gateware.take_received();
@@ -79,6 +79,7 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
     }
     std::string line_note;
     const uint32_t computed = get_big_endian(answer.data());
+    last_result = computed;
     const Answer shaped =
         answer_for(result_on_line(options.line_fault, exchanges++, computed, &line_note), options.fault);
     std::string outcome = ", result " + hex(answer) + line_note + shaped.note;
@@ -101,12 +102,13 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
     ExchangeLog log;
     LineReader reader(line, options.silence, options.stop_fd);
     size_t exchanges = 0;
+    uint32_t last_result = 0xFFFFFFFFu;  // the engine's register after reset
     for (;;) {
         const LineEvent event = reader.next(!log.empty());
         if (event.kind == LineEvent::Kind::line_failed) return ServeEnd::line_failed;
         if (event.kind == LineEvent::Kind::stopped) return ServeEnd::stopped;
         if (event.kind == LineEvent::Kind::line_break) {
-            end_exchange(line, *gateware, log, options, exchanges);
+            end_exchange(line, *gateware, log, options, exchanges, last_result);
             continue;
         }
         if (event.kind == LineEvent::Kind::host_closed) {
@@ -115,10 +117,11 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
         }
         uint8_t byte = event.byte;
         if (log.in_data() && !passes_line(options.line_fault, log.data_count(), &byte)) continue;
-        if (!gateware->send_byte(byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
+        const uint8_t taken = log.in_data() ? byte : header_byte_taken(options.fault, log.header_count(), byte, last_result);
+        if (!gateware->send_byte(taken)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
         if (log.add(byte)) send_to_line(line, after_header(options.fault), "the junk");
         if (answers_early(options.fault, log.data_count())) {
-            end_exchange(line, *gateware, log, options, exchanges);
+            end_exchange(line, *gateware, log, options, exchanges, last_result);
             continue;
         }
         if (hangs_up(options.fault, log.data_count())) {

@@ -33,6 +33,7 @@ const struct {
     {{"lowbit", "flip bit 0 of the result"}, Fault::lowbit},
     {{"hangup", "hang up after 1,000 data bytes"}, Fault::hangup},
     {{"early", "answer as soon as the data are in, before the break"}, Fault::early},
+    {{"carry", "an engine that never loads the start value: each exchange goes on from the last result"}, Fault::carry},
 };
 
 }  // namespace
@@ -82,6 +83,7 @@ Answer answer_for(uint32_t crc, Fault fault) {
             break;
         case Fault::none:
         case Fault::hangup:
+        case Fault::carry:
             break;
     }
     uint8_t bytes[wire_result_size];
@@ -93,6 +95,13 @@ Answer answer_for(uint32_t crc, Fault fault) {
 std::vector<uint8_t> after_header(Fault fault) {
     if (fault != Fault::junk) return {};
     return {0xDE, 0xAD, 0xBE, 0xEF};
+}
+
+uint8_t header_byte_taken(Fault fault, size_t index, uint8_t byte, uint32_t last_result) {
+    if (fault != Fault::carry || index < 4 || index >= wire_header_size) return byte;
+    uint8_t start[4];
+    put_big_endian(last_result, start);
+    return start[index - 4];
 }
 
 bool hangs_up(Fault fault, size_t data_count) { return fault == Fault::hangup && data_count == hangup_after; }

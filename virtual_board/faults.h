@@ -16,6 +16,7 @@ enum class Fault {
     lowbit,        // flips bit 0 of the result, which the CRC-16's report does not show
     hangup,        // hangs up the line after 1,000 data bytes
     early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
+    carry,         // an engine that never loads the header's start value: its register goes on from the last result
 };
 
 // A mode that --fault takes, as the usage and its error name it ("mute", "drop=HEX"), and what it does.
@@ -39,6 +40,11 @@ Answer answer_for(uint32_t crc, Fault fault);
 
 // Bytes the board sends as soon as a header is in (none but for the junk fault).
 std::vector<uint8_t> after_header(Fault fault);
+
+// The header byte at index (from 0) as the engine takes it, last_result being what the gateware computed in the
+// exchange before (its reset value, FFFFFFFF, before any): under carry the start value's four bytes are those of
+// last_result, as an engine that never loads init goes on from where its register stood.
+uint8_t header_byte_taken(Fault fault, size_t index, uint8_t byte, uint32_t last_result);
 
 // Whether the board hangs up now, with data_count data bytes of the exchange in.
 bool hangs_up(Fault fault, size_t data_count);

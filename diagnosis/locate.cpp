@@ -12,6 +12,7 @@
 #include "diagnosis/locate_fpga.h"
 #include "diagnosis/locate_model.h"
 #include "diagnosis/model_trace.h"
+#include "diagnosis/trace_view.h"
 #include "report/display.h"
 
 namespace {
@@ -57,11 +58,20 @@ struct Data {
     size_t file_bytes = 0;
 };
 
-// The model's evaluations of count bytes around the last byte of parting.
+// The model's evaluations of count bytes around the last byte of parting, and where that byte stands in them.
 void trace_around(ModelTrace* trace, int count, const Data& data, const Computation& c, const Parting& parting) {
     if (trace == nullptr) return;
-    const int from = parting.bytes - 1 - count / 2;
-    trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count);
+    const int byte = parting.bytes - 1;
+    const int from = byte - count / 2;
+    const uint64_t at = trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count, byte);
+    if (at == 0) {
+        say(std::string("the ") + c.name + " window of the trace " + trace->path() + " ends before byte " +
+            grouped(byte) + ": the data file holds " + grouped(static_cast<long>(data.file_bytes)) + " bytes");
+        return;
+    }
+    say(std::string("byte ") + grouped(byte) + " of the " + c.name + " stands at " + grouped(static_cast<long>(at)) +
+        " ns in the model's trace " + trace->path() + " (1 ns a step, 18 a byte): " + trace_view_path(trace->path()) +
+        " opens there, its marker on it");
 }
 
 void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes) {

@@ -64,7 +64,7 @@ class Search {
     // the search ends there (unsteady, carried, or an exchange without an answer).
     bool steady() {
         repeated = true;
-        result.planned += 1;
+        result.planned += 1 + 2;  // and the two prefixes that confirm the byte found
         const uint32_t first = stage_answer;
         uint32_t again = 0;
         if (!exchange(0, total(), &again)) return false;
@@ -127,19 +127,13 @@ class Search {
         return true;
     }
 
-    // The byte found, confirmed: by the exchange of it and the byte before it (it differs, found at a place of
-    // its own in the exchange), where the fault is tied to values; else by the prefixes from byte 0 on either side
-    // of it, each unless known. False when an exchange gave no answer; *confirmed false where the byte is not.
+    // The byte found, confirmed where the other half did not give the board's answer again (which showed the
+    // fault tied to values and the line steady): by the prefixes from byte 0 on either side of it, each unless
+    // known. False when an exchange gave no answer; *confirmed false where the byte is not.
     bool confirm(const PrefixRange& found, bool* confirmed) {
         const PrefixRange& known = result.range;
         *confirmed = true;
-        if (known.found()) return true;
-        if (given_again && found.agreed >= 1) {
-            uint32_t value = 0;
-            if (!exchange(found.agreed - 1, found.differ, &value)) return false;
-            if (value == reference(found.differ)) *confirmed = false;
-            return true;
-        }
+        if (known.found() || given_again) return true;
         bool agree = false;
         if (found.agreed > known.agreed && !prefix(found.agreed, &agree)) return false;
         if (known.agreed == found.agreed && found.differ < known.differ && !prefix(found.differ, &agree)) {
@@ -172,8 +166,8 @@ FpgaSearch search_board_parting(const std::vector<uint8_t>& data, const std::vec
     const int total = static_cast<int>(data.size());
     Search search(data, reference, poly, probe, shown);
     FpgaSearch& result = search.result;
-    // The halvings, the other half asked once and the exchange that confirms the byte found.
-    result.planned = prefix_search_probes(total) + 1 + 1;
+    // The halvings and the other half asked once: where it gives the board's answer again, nothing more.
+    result.planned = prefix_search_probes(total) + 1;
     result.range = PrefixRange{0, total};
     search.stage_answer = answer;
     search.differing_answer = answer;

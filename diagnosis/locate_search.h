@@ -67,9 +67,9 @@ struct FpgaSearch {
 // answer again that way is the whole exchange repeated (at once, where the answer differs from the reference's in
 // a bit or two, as a result damaged on its way back does): a different answer means an unsteady line, unless a
 // third answers as the reference computes from the second (a register kept from one exchange to the next) or as
-// the second did (an answer that depends on what came before). The byte found is confirmed by one exchange of it
-// and the byte before it, or, where the other half was not given again, by the two prefixes from byte 0 on
-// either side of it; where they do not confirm it, the search goes on over prefixes between those known.
+// the second did (an answer that depends on what came before). Where the other half was not given again, the byte
+// found is confirmed by the two prefixes from byte 0 on either side of it; where they do not confirm it, the
+// search goes on over prefixes between those known.
 FpgaSearch search_board_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
                                 uint32_t poly, uint32_t answer, const BoardProbe& probe, const ExchangeShown& shown);
 

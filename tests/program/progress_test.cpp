@@ -256,7 +256,7 @@ TEST(Progress, ShowsTheExchangesOfTheSearch) {
     BoardProcess board(dir.file("board"), {"--fault=unsteady"});
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), "+locate");
     EXPECT_EQ(run.status, 2);
-    const std::string shown = "\rlocating FPGA CRC16: exchange 1 of about 19";
+    const std::string shown = "\rlocating FPGA CRC16: exchange 1 of about 20";
     const size_t at = run.screen.find(shown);
     ASSERT_NE(at, std::string::npos) << run.screen;
     EXPECT_EQ(run.screen.find("\r", at + 1), run.screen.find_first_not_of(' ', at + shown.size())) << run.screen;
@@ -275,7 +275,7 @@ TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
     EXPECT_EQ(run.status, 2);
     const std::vector<std::string> pieces = drawings(run.screen);
     for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_LE(pieces[i].size(), 39u) << pieces[i];
-    const std::string whole = "locating FPGA CRC16: exchange 1 of about 19";
+    const std::string whole = "locating FPGA CRC16: exchange 1 of about 20";
     EXPECT_NE(std::find(pieces.begin(), pieces.end(), whole.substr(0, 39)), pieces.end()) << run.screen;
 }
 

@@ -169,14 +169,13 @@ TEST(BoardSearchCost, AFaultTiedToValuesNearTheEndSendsTheDataAboutOnceInItsHalv
     const SearchRun run = run_search(data, crc16_init, crc16_poly, ModelledBoard{Fault::drops, 0x13});
     ASSERT_EQ(run.search.end, FpgaSearch::End::found);
     EXPECT_EQ(run.search.parting.bytes, 40001);
-    // The halvings, the other half once and the exchange that confirms the byte: no repeat, as the other half
-    // gave the stage's answer again.
-    EXPECT_EQ(run.search.planned, 18);
-    EXPECT_GE(run.search.exchanges, 17);
-    EXPECT_LE(run.search.exchanges, 18);
-    // The halvings (less than the data once), the other half once (25,600) and the byte found with the one
-    // before it.
-    EXPECT_LE(run.bytes_probed, 51200 + 25600 + 2);
+    // The halvings and the other half once: no repeat and no confirming prefix, as the other half gave the
+    // stage's answer again.
+    EXPECT_EQ(run.search.planned, 17);
+    EXPECT_GE(run.search.exchanges, 16);
+    EXPECT_LE(run.search.exchanges, 17);
+    // The halvings (less than the data once) and the other half once (25,600).
+    EXPECT_LE(run.bytes_probed, 51200 + 25600);
 }
 
 struct FailureCase : NamedCase {

@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "crc_parameters.h"
+#include "data_file.h"
 #include "report/verdict.h"
 #include "runtime_hooks.h"
 #include "verilated.h"
 
 namespace {
 
-// What the runtime's own help leaves out.
+// This program's plusargs, as both --help and the runtime's +verilator+help list them.
 const char plusargs_help[] =
     "sim_crc32 plusargs:\n"
     "  +locate            where stages that must agree do not, find the first byte after which they part\n"
@@ -22,6 +23,29 @@ const char plusargs_help[] =
     "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
     "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
     "  +junit+file=PATH   the report goes to PATH\n";
+
+// What --help and -h print: what a run does, then the plusargs.
+const char usage_heading[] =
+    "usage: sim_crc32 [PLUSARG]...\n"
+    "Computes the CRC-32 and the CRC-16 of the data file's first 51200 bytes three ways: the engine's cycle model,\n"
+    "a software reference and the FPGA board on the serial port that SIM_CRC32_PORT names. The 13 lines of the\n"
+    "three reports go to standard output; the verdict, the last line on standard error, and the status say whether\n"
+    "the stages agree (0), differ (2) or a computation gave no result (1).\n";
+
+bool is_usage_request(const char* argument) { return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0; }
+
+// Prints the usage on standard output: status 0, or 3 when it cannot be written.
+int print_usage(bool with_heading) {
+    if (with_heading) {
+        const char* data_file = data_file_path();
+        // A name without a folder is looked for where the program runs.
+        const bool in_working_directory = strpbrk(data_file, "/\\:") == nullptr;
+        printf("%sThe data file: %s%s.\n+verilator+help lists the runtime's options as well as these.\n", usage_heading,
+               data_file, in_working_directory ? ", in the working directory" : "");
+    }
+    fputs(plusargs_help, stdout);
+    return fflush(stdout) == 0 && !ferror(stdout) ? status_agreement : status_output_failed;
+}
 
 // The runtime says so when it stops at an option that asks it to (help, version): a request, not an error.
 bool is_request(const std::string& message) { return message.find("(not an error)") != std::string::npos; }
@@ -97,6 +121,9 @@ int read_plusargs(int argc, char** argv, RunOptions* options) {
 }  // namespace
 
 int take_command_line(int argc, char** argv, RunOptions* options) {
+    for (int i = 1; i < argc; ++i) {
+        if (is_usage_request(argv[i])) return print_usage(true);
+    }
     // What the runtime prints while it takes its options (the version, or what +verilator+debug says) is held
     // until it is known whether the run goes on.
     std::string said;
@@ -108,7 +135,7 @@ int take_command_line(int argc, char** argv, RunOptions* options) {
         runtime_messages_to(stderr);
         if (is_request(fatal.what())) {
             fputs(said.c_str(), stdout);
-            if (asked_for_help(argc, argv)) fputs(plusargs_help, stdout);
+            if (asked_for_help(argc, argv)) return print_usage(false);
             return fflush(stdout) == 0 && !ferror(stdout) ? status_agreement : status_output_failed;
         }
         fputs(said.c_str(), stderr);

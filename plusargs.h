@@ -18,7 +18,8 @@ struct RunOptions {
 constexpr int run_goes_on = -1;
 
 // Hands argc and argv to the runtime (Verilated::commandArgs) and reads this program's plusargs. Returns
-// run_goes_on, or the status to end with at once: 0 after the runtime's help (followed by this program's
+// run_goes_on, or the status to end with at once: 0 after the usage for --help or -h (before the runtime sees
+// anything), 0 after the runtime's help (followed by this program's
 // plusargs) or its version on standard output (3 if that cannot be written); status_not_started (4) after a bad
 // runtime option, or a plusarg of ours (any argument that starts with +trace or +locat) that is misspelt or has a
 // bad value, named on standard error. Of a plusarg given twice the last counts, and each is checked. Plusargs

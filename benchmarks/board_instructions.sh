@@ -54,3 +54,5 @@ fi
 count=$(sed -n 's/.*Collected : //p' "$work/callgrind")
 echo "callgrind: virtual board, a whole run's two exchanges at $clocks_per_bit clocks per bit: $count instructions" \
   "($((count / 1000000)) M)"
+printf '| callgrind | instructions |\n|---|---:|\n| the virtual board, a whole run'"'"'s two exchanges at %s clocks per bit | %s M |\n' \
+  "$clocks_per_bit" "$((count / 1000000))" | python3 "$root/benchmarks/doc_table.py" board_instructions.sh

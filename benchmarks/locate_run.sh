@@ -2,15 +2,13 @@
 # What +locate costs against a virtual board, fault by fault, beside its floor: its exchanges and data bytes as the
 # board logged them, what each guard took, its time there, and the cost on a real 115,200-baud line (0.614 s an
 # exchange plus 86.8 us a byte, computed from the counts, so that no figure depends on this machine's speed):
-# locate_run.sh [--docs] [SIM_CRC32 [VIRTUAL_BOARD]] (defaults: the release build's, built first). With
-# LOCATE_BEFORE=PATH another sim_crc32 runs each case too, for its ratio beside. --docs writes the table into
-# docs/locate.md between its markers.
+# locate_run.sh [SIM_CRC32 [VIRTUAL_BOARD]] (defaults: the release build's, built first). With LOCATE_BEFORE=PATH
+# another sim_crc32 runs each case too, for its ratio beside. The table also goes to docs/locate.md
+# (benchmarks/doc_table.py).
 # A run that does not name the byte the fault changes is no figure: the benchmark fails with its messages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/board_run.sh"
-docs=
-if [ "${1:-}" = --docs ]; then docs=1; shift; fi
 [ $# -ge 2 ] || build_program_and_board locate_run
 program=$(realpath "${1:-$root/build/release/sim_crc32}")
 board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
@@ -89,22 +87,22 @@ while hi - lo > 1:
 floor = cost(floor_exchanges, floor_bytes)
 
 def exchanges(name):
-    """The search's exchanges, both pairs, as (header's start value, data bytes), the stage's own two left out."""
+    """Every exchange the board logged, as (its header, data bytes)."""
     found = []
     for line in open(f"{work}/{name}.log"):
         if " data bytes" not in line or "header " not in line:
             continue
         fields = line.split("header ")[1].split(",")
-        header = fields[0].split()
-        found.append(("".join(header[4:8]), int(fields[1].split()[0])))
-    return found[2:]
+        found.append(("".join(fields[0].split()), int(fields[1].split()[0])))
+    return found
 
 def measure(name):
-    found = exchanges(name)
+    every = exchanges(name)
+    stages, found = set(every[:2]), every[2:]  # the stage's own two are not the search's
     data = sum(count for _, count in found)
-    # The guards, told from the exchanges: the whole exchange again (51,200 bytes, or all but those the fault lost),
-    # an exchange of no data, and the rest beyond the floor (the other half, the confirming exchanges).
-    repeat = [count for _, count in found if count >= total - 256]
+    # The guards, told from the exchanges: the whole exchange again (the stage's own header and data bytes), an
+    # exchange of no data, and the rest beyond the floor (the position check, the confirming prefixes).
+    repeat = [count for header, count in found if (header, count) in stages]
     empty = [count for _, count in found if count == 0]
     pair = cost(len(found), data) / 2
     return len(found), data, pair, len(repeat), sum(repeat), len(empty)
@@ -137,15 +135,4 @@ if [ -n "$before" ]; then header="$header before |"; rule="$rule---:|"; fi
 table=$(printf '%s\n%s\n%s\n' "$header" "$rule" "$(cat "$rows")")
 echo "$table"
 echo "(exchanges and data bytes for both pairs of a run, the stage's own two exchanges left out; data bytes as the board received them, without those it lost)"
-if [ -n "$docs" ]; then
-  python3 - "$root/docs/locate.md" "$table" <<'PY'
-import sys
-path, table = sys.argv[1], sys.argv[2]
-text = open(path).read()
-begin, end = "<!-- locate_run.sh: begin -->\n", "<!-- locate_run.sh: end -->\n"
-head, rest = text.split(begin)
-_, tail = rest.split(end)
-open(path, "w").write(head + begin + table + "\n" + end + tail)
-PY
-  echo "locate_run: the table written into docs/locate.md" >&2
-fi
+echo "$table" | python3 "$root/benchmarks/doc_table.py" locate_run.sh locate.md

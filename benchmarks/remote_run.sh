@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times whole runs of sim_crc32 against a virtual board directly on its pseudo-terminal and through ser2net
-# (RFC 2217 on the loopback interface), interleaved, and prints the medians side by side.
+# (RFC 2217 on the loopback interface), interleaved, and prints the medians side by side, also into
+# docs/benchmarks.md's table (benchmarks/doc_table.py).
 # Usage: benchmarks/remote_run.sh [RUNS]   (default 7)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -81,3 +82,11 @@ per_exchange() { awk -v run="$1" -v alone="$a" 'BEGIN { printf "%.3f", (run - al
 printf '  directly on the pseudo-terminal      %9.3f   %9.3f\n' "$d" "$(per_exchange "$d")"
 printf '  through ser2net (rfc2217://)         %9.3f   %9.3f\n' "$r" "$(per_exchange "$r")"
 printf '  without a board (the other stages)   %9.3f\n' "$a"
+
+{
+  echo "| a whole run, median of $runs, interleaved | seconds | per exchange |"
+  echo "|---|---:|---:|"
+  echo "| directly on the pseudo-terminal | $(printf '%.3f' "$d") | $(per_exchange "$d") |"
+  echo "| through ser2net on the loopback interface (\`rfc2217://\`) | $(printf '%.3f' "$r") | $(per_exchange "$r") |"
+  echo "| without a board (the other stages) | $(printf '%.3f' "$a") | |"
+} | python3 "$root/benchmarks/doc_table.py" remote_run.sh

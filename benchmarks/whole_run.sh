@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole runs of sim_crc32 against a virtual board and counts its system calls per data byte:
 # whole_run.sh [SIM_CRC32 [VIRTUAL_BOARD [RUNS]]] (defaults: the release build's, built first, 11 runs).
-# A run that does not end with status 0 is no figure: the benchmark fails with its messages.
+# A run that does not end with status 0 is no figure: the benchmark fails with its messages. The figures go to
+# docs/benchmarks.md's table (benchmarks/doc_table.py).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/board_run.sh"
@@ -34,16 +35,30 @@ for _ in $(seq "$runs"); do
   times+=($((($(date +%s%N) - start) / 1000000)))
 done
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-# The floor of a run: each of its two exchanges opens with a break of 300 ms (quiet, break, quiet), and the board
-# answers one silence (400 ms, its default) after the last data byte it read.
-echo "whole run, $runs runs: median $(sed -n "$(((runs + 1) / 2))p" <<<"$sorted") ms," \
-  "min $(head -1 <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms" \
-  "(1400 ms of it are the floor: two opening breaks of 300 ms, two silences of 400 ms before the answers)"
+median=$(sed -n "$(((runs + 1) / 2))p" <<<"$sorted")
+# The floor of a run: four breaks of 300 ms (quiet, break, quiet), each exchange's opening and closing one; the
+# board answers as the closing break is lifted.
+floor_ms=1200
+echo "whole run, $runs runs: median $median ms, min $(head -1 <<<"$sorted") ms, max $(tail -1 <<<"$sorted") ms" \
+  "($floor_ms ms of it are the floor: four breaks of 300 ms, each exchange's opening and closing one)"
 
 # The program's own processor time in one run: its one-byte writes are most of the system time.
-TIMEFORMAT='sim_crc32 in one run: %U s user, %S s system'
-{ time run_once "$program"; } 2>&1
+TIMEFORMAT='%U %S'
+processor=$({ time run_once "$program"; } 2>&1)
+read -r user system <<<"$processor"
+echo "sim_crc32 in one run: $user s user, $system s system"
 
 run_once strace -f -c -o "$work/calls" -e trace=write,poll,ppoll "$program"
-awk -v bytes=102400 '$NF ~ /^(write|poll|ppoll)$/ { printf "%s: %d calls, %.2f per data byte\n", $NF, $4, $4 / bytes }' \
-  "$work/calls"
+calls=$(awk -v bytes=102400 '$NF ~ /^(write|poll|ppoll)$/ { printf "%s: %d calls, %.2f per data byte\n", $NF, $4, $4 / bytes }' \
+  "$work/calls")
+echo "$calls"
+
+{
+  echo "| a whole run against the virtual board, $runs runs | |"
+  echo "|---|---:|"
+  echo "| median | $median ms |"
+  echo "| fastest, slowest | $(head -1 <<<"$sorted") ms, $(tail -1 <<<"$sorted") ms |"
+  echo "| the floor: four breaks of 300 ms | $floor_ms ms |"
+  echo "| the program's processor time in one run, user and system | $user s, $system s |"
+  sed 's/^\([a-z]*\): \([0-9]*\) calls, \(.*\) per data byte$/| `\1` calls (strace -f -c) | \2, \3 a data byte |/' <<<"$calls"
+} | "${PYTHON3:-python3}" "$root/benchmarks/doc_table.py" whole_run.sh

@@ -68,8 +68,10 @@ if [ "$mode" = build ]; then
 fi
 elapsed_ms=$(cat "$out/$board.build_ms")
 # The longest path as icetime finds it; its own pass or fail of the constraint is checked below with nextpnr's.
+# Written beside its name and renamed into place, so that a test reading it while another check runs sees it whole.
 "$icetime" -d "$device" -P "$package" -p "$pins" -t "$out/$board.asc" \
-  >"$out/$board.icetime.log" 2>&1 || true
+  >"$out/$board.icetime.log.$$" 2>&1 || true
+mv -f "$out/$board.icetime.log.$$" "$out/$board.icetime.log"
 
 "${PYTHON3:-python3}" - "$out/$board.report.json" "$out/$board.icetime.log" "$board" "$required_mhz" "$max_cells" \
   "$min_mhz" "$elapsed_ms" <<'PY'

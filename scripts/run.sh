@@ -4,23 +4,36 @@
 # Its arguments go to the program (bash scripts/run.sh +locate); SIM_CRC32_BOARD_OPTIONS gives the virtual board
 # options of its own (SIM_CRC32_BOARD_OPTIONS=--fault=flip-at=20000). The board's link and log stay in build/board.
 # Standard output is the program's alone; this script's own lines go to standard error.
+# Under a closed pipe (bash scripts/run.sh 2>&1 | head -3) it ends as the program does: its own lines are lost, not
+# fatal, and the status is the program's.
 set -euo pipefail
+trap '' PIPE
 root=$(cd "$(dirname "$0")/.." && pwd)
+# What a first build takes, told only when the program or the board has never been built.
+first_build_note="the first build takes under a minute on many cores, minutes on two"
+
+# One line of this script's own on standard error; a reader that has gone loses it.
+say() { echo "run: $*" >&2 2>/dev/null || true; }
+# Lines of another's, indented, on standard error: show_indented FILE
+show_indented() { sed 's/^/  /' "$1" >&2 2>/dev/null || true; }
+
 "$root/scripts/setup.sh" run
-echo "run: building sim_crc32 and the virtual board in build/release (the first build takes under a minute on many cores, minutes on two)" >&2
+if [ ! -x "$root/build/release/sim_crc32" ] || [ ! -x "$root/build/release/virtual_board/virtual_board" ]; then
+  say "building sim_crc32 and the virtual board in build/release ($first_build_note)"
+fi
 # Only the program and the board: a new tree leaves the tests and benchmarks (and their tools) out.
 "$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
   --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
 
 cd "$root"
 if [ ! -e rand10mb.bin ]; then
-  echo "run: writing 10 MiB of random bytes to rand10mb.bin" >&2
+  say "writing 10 MiB of random bytes to rand10mb.bin"
   head -c 10485760 /dev/urandom > rand10mb.bin
 fi
 
 board_dir="$root/build/board"
 if [ -n "${SIM_CRC32_PORT:-}" ]; then
-  echo "run: the FPGA stage uses $SIM_CRC32_PORT, as SIM_CRC32_PORT says (unset it to use the virtual board)" >&2
+  say "the FPGA stage uses $SIM_CRC32_PORT, as SIM_CRC32_PORT says (unset it to use the virtual board)"
 else
   mkdir -p "$board_dir"
   rm -f "$board_dir/ready" "$board_dir/log"
@@ -36,22 +49,22 @@ else
     sleep 0.05
   done
   if [ ! -s "$board_dir/ready" ]; then
-    echo "run: the virtual board did not start; its messages:" >&2
-    sed 's/^/  /' "$board_dir/log" >&2
+    say "the virtual board did not start; its messages:"
+    show_indented "$board_dir/log"
     exit 1
   fi
   export SIM_CRC32_PORT="$board_dir/COM1"
-  echo "run: the FPGA stage uses a virtual board on build/board/COM1${SIM_CRC32_BOARD_OPTIONS:+ ($SIM_CRC32_BOARD_OPTIONS)} (SIM_CRC32_PORT names a real board's port)" >&2
+  say "the FPGA stage uses a virtual board on build/board/COM1${SIM_CRC32_BOARD_OPTIONS:+ ($SIM_CRC32_BOARD_OPTIONS)} (SIM_CRC32_PORT names a real board's port)"
 fi
 
 status=0
 "$root/build/release/sim_crc32" "$@" || status=$?
 if [ -n "${board:-}" ]; then
   if [ -s "$board_dir/log" ]; then
-    echo "run: the virtual board's log (build/board/log):" >&2
-    sed 's/^/  /' "$board_dir/log" >&2
+    say "the virtual board's log (build/board/log):"
+    show_indented "$board_dir/log"
   else
-    echo "run: the virtual board logged no exchange (none was finished)" >&2
+    say "the virtual board logged no exchange (none was finished)"
   fi
 fi
 exit "$status"

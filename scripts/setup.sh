@@ -3,7 +3,7 @@
 # setup.sh [run] [build] [fpga] [remote] [fuzz] [windows];  setup.sh --list GROUP... prints their packages.
 #   run      what scripts/run.sh builds and runs: the program, the virtual board and the gateware's model
 #   build    that and the tests' and benchmarks' tools
-#   fpga, remote, fuzz, windows    the gateware's tools, ser2net, the fuzzer's clang, MinGW-w64 and Wine
+#   fpga, remote, fuzz, windows    the gateware's tools, ser2net and labgrid, the fuzzer's clang, MinGW-w64 and Wine
 set -euo pipefail
 install="$(dirname "$0")/install_missing.sh"
 list=false
@@ -21,7 +21,7 @@ for group in "$@"; do
       libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind strace gtkwave psmisc \
       xvfb imagemagick ;;
     fpga) set -- "the FPGA tools" yosys nextpnr-ice40 fpga-icestorm fpga-icestorm-chipdb z3 ;;
-    remote) set -- "the remote serial line" ser2net ;;
+    remote) set -- "the remote serial line and labgrid's pytest plugin" ser2net python3-pytest python3-labgrid ;;
     fuzz) set -- "the fuzzing tools" clang libclang-rt-14-dev ;;
     windows) set -- "MinGW-w64 and Wine for the Windows build" g++-mingw-w64-i686 wine wine32:i386 ;;
     *)

@@ -3,7 +3,7 @@
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
 # Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
 # directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
-# executables are built; once the tree is built, the labels that wait on lines (program, serial, remote) in one ctest
+# executables are built; once the tree is built, the labels that wait on lines (program, serial, remote, docs) in one ctest
 # run with three tests a core, the fuzzer in another, the labels that compute in a third. Builds and the groups that
 # compute run at a lower priority (nice), so that a board or a program waiting on its line gets a core at once
 # while they take what is left.
@@ -58,9 +58,15 @@ shown_time() {
 }
 
 # Adds one line to the summary, in the part PART (parts are shown in their names' order; groups that run at once
-# write to parts of their own): record PART NAME PASSED FAILED [SKIPPED [SECONDS]]
+# write to parts of their own): record PART NAME PASSED FAILED [SKIPPED [SECONDS [FIRST_FAILING]]], where
+# FIRST_FAILING names the first tests to fail, separated by spaces.
 record() {
-  printf '%s\t%d\t%d\t%d\t%s\n' "$2" "$3" "$4" "${5:-0}" "${6:-}" >>"$logs/records/$1"
+  printf '%s\t%d\t%d\t%d\t%s\t%s\n' "$2" "$3" "$4" "${5:-0}" "${6:-}" "${7:-}" >>"$logs/records/$1"
+}
+
+# The first tests that failed in a ctest log, in the order they ended (as many as test_groups.py names): first_failing LOG
+first_failing() {
+  sed -n 's/^[0-9. ]*[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*/\1/p' "$1" | head -5 | tr '\n' ' ' | sed 's/ $//'
 }
 
 # Builds one tree, at the priority of what computes: build PART WHAT NOTE SCRIPT DIR [options...]; a tree that does
@@ -114,7 +120,8 @@ ctest_group() {
     echo "test: $name: $failures of $tests failed (log: $log):" >&2
     show_failures "$log"
   fi
-  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(seconds_since "$start")"
+  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(seconds_since "$start")" \
+    "$(first_failing "$log")"
 }
 
 # Every label of a tree's tests is a group, tests without a label one more; all of them run in one ctest run, and
@@ -221,9 +228,9 @@ if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${li
   # every test without a fixture had started, so it runs beside them in a ctest run of its own.
   label_groups 2-linux-fuzz "$release" "$(nproc)" "$computing_niceness" -L '^fuzz$' &
   fuzz_tests=$!
-  label_groups 2-linux-lines "$release" "$line_jobs" 0 -L '^(program|serial|remote)$' &
+  label_groups 2-linux-lines "$release" "$line_jobs" 0 -L '^(program|serial|remote|docs)$' &
   line_tests=$!
-  label_groups 2-linux-rest "$release" "$(nproc)" "$computing_niceness" -LE '^(windows|fuzz|program|serial|remote)$'
+  label_groups 2-linux-rest "$release" "$(nproc)" "$computing_niceness" -LE '^(windows|fuzz|program|serial|remote|docs)$'
 fi
 for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}" "${line_tests:-}"; do
   [ -z "$job" ] || wait "$job" || true
@@ -241,12 +248,20 @@ echo "test summary (logs in ${logs#"$root/"}):"
 total_passed=0
 total_failed=0
 total_skipped=0
-while IFS=$'\t' read -r name passed failed skipped seconds; do
+while IFS=$'\t' read -r name passed failed skipped seconds failing; do
   counts=$(printf '%4d passed, %d failed' "$passed" "$failed")
   [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
   time=""
   [ -n "$seconds" ] && time=$(shown_time "$seconds")
   printf '  %-50s %-33s %s\n' "$name" "$counts" "$time" | sed 's/ *$//'
+  if [ -n "$failing" ]; then
+    read -r -a names <<<"$failing"
+    more=$((failed - ${#names[@]}))
+    shown=$(printf '%s, ' "${names[@]}")
+    shown=${shown%, }
+    [ "$more" -gt 0 ] && shown+=" and $more more"
+    echo "    first to fail: $shown"
+  fi
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
   total_skipped=$((total_skipped + skipped))

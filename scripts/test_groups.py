@@ -6,8 +6,9 @@ Usage: test_groups.py LISTING JUNIT TIMED_LOG
   JUNIT      ctest --output-junit of the run (each test's status)
   TIMED_LOG  ctest's output, each line after the time it was printed at (seconds since the epoch)
 Prints one line a group, ordered by label, tab-separated: name, passed, failed, skipped, wall seconds (from the
-first of its tests to start to the last to end; groups run beside each other, so these overlap). Tests without a
-label make the group "tests without a label". Exit status 1 when the report holds no test.
+first of its tests to start to the last to end; groups run beside each other, so these overlap), and the names of
+the first tests to fail, in the order they ended (a fault's first tests are the ones to read: those that follow
+from them come later). Tests without a label make the group "tests without a label". Exit status 1 when the report holds no test.
 """
 import json
 import re
@@ -15,6 +16,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 listing_path, junit_path, log_path = sys.argv[1:]
+first_failures = 5  # how many of a group's failing tests the summary names
 labels_of = {}
 for test in json.load(open(listing_path))["tests"]:
     labels = [p["value"] for p in test.get("properties", []) if p["name"] == "LABELS"]
@@ -37,8 +39,10 @@ for case in ElementTree.parse(junit_path).getroot().iter("testcase"):
     # As ctest counts them: "fail" failed; "notrun" (skipped) and "disabled" skipped; "run" passed.
     kind = {"run": 1, "fail": 2}.get(status, 3)
     for label in labels_of.get(name, ["tests without a label"]):
-        group = groups.setdefault(label, [0, 0, 0, None, None])
+        group = groups.setdefault(label, [0, 0, 0, None, None, []])
         group[kind - 1] += 1
+        if kind == 2:
+            group[5].append(name)
         if name in started:
             group[3] = min(started[name], group[3] if group[3] is not None else started[name])
         if name in ended:
@@ -48,6 +52,7 @@ if not groups:
     sys.exit(1)
 unlabelled = "tests without a label"
 for label in sorted(groups, key=lambda label: (label == unlabelled, label)):
-    passed, failed, skipped, first, last = groups[label]
+    passed, failed, skipped, first, last, failing = groups[label]
     seconds = round(last - first) if first is not None and last is not None else 0
-    print(f"{label}\t{passed}\t{failed}\t{skipped}\t{seconds}")
+    failing.sort(key=lambda name: ended.get(name, float("inf")))
+    print(f"{label}\t{passed}\t{failed}\t{skipped}\t{seconds}\t{' '.join(failing[:first_failures])}")

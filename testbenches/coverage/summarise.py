@@ -7,7 +7,8 @@ A module built at a parameter value shows as MODULE@VALUE (uart_rx@104: CLKS_PER
 The explanations file (docs/coverage.md) names each hole in a table row: | `module` | line or toggle | `point` | why |
 where a line's point is its FILE:LINE:COLUMN and what Verilator calls it (`uart_rx.v:57:25 if`), so that both arms of
 a branch on one line count, and a toggle's is the signal's bit as Verilator names it (`timer[6]`).
-The merged counts go to COUNTS_DIR/merged.dat and the annotated sources to COUNTS_DIR/annotated.
+Its figures, rows of | `module` | N of M | N of M | (lines, toggles), must be the counts': a row that is not fails,
+named by its line. The merged counts go to COUNTS_DIR/merged.dat and the annotated sources to COUNTS_DIR/annotated.
 """
 import glob
 import os
@@ -54,6 +55,14 @@ def explained(path):
     return rows
 
 
+def figures(path):
+    """Yields (line number, module, lines, toggles) for each row of the figures' table."""
+    for n, line in enumerate(open(path, encoding="utf-8"), 1):
+        found = re.match(r"^\| `([\w@]+)` \| (\d+ of \d+) \| (\d+ of \d+) \|$", line.rstrip("\n"))
+        if found:
+            yield (n,) + found.groups()
+
+
 def main():
     tool, counts_dir, explanations = sys.argv[1:]
     inputs = sorted(glob.glob(os.path.join(counts_dir, "*_*.dat")))
@@ -69,12 +78,20 @@ def main():
     covered = coverage(merged)
     modules = sorted({key[0] for key in covered})
     print(f"{'module':<16} {'lines':>13} {'toggles':>13}")
+    counted = {}
     for module in modules:
         cells = []
         for kind in ("line", "toggle"):
             of_kind = [hit for (m, k, _), hit in covered.items() if m == module and k == kind]
             cells.append(f"{sum(of_kind)} of {len(of_kind)}")
+        counted[module] = tuple(cells)
         print(f"{module:<16} {cells[0]:>13} {cells[1]:>13}")
+    wrong_figures = 0
+    for n, module, lines, toggles in figures(explanations):
+        if counted.get(module) != (lines, toggles):
+            have = "no such module" if module not in counted else f"{counted[module][0]}, {counted[module][1]}"
+            print(f"{explanations}:{n}: {module} says {lines}, {toggles}; the counts give {have}", file=sys.stderr)
+            wrong_figures += 1
 
     holes = {key for key, hit in covered.items() if not hit}
     named = explained(explanations)
@@ -86,7 +103,7 @@ def main():
         print(f"explained in {explanations} but covered, or no such point: {module} {kind} {point}", file=sys.stderr)
     print(f"{len(holes)} points not covered, each explained" if not unexplained and not stale else
           f"{len(unexplained)} points not covered without an explanation, {len(stale)} explanations stale")
-    return 0 if not unexplained and not stale else 1
+    return 0 if not unexplained and not stale and not wrong_figures else 1
 
 
 if __name__ == "__main__":

@@ -7,10 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +20,6 @@
 #include "support/test_data.h"
 
 namespace {
-
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The report's cases as the shape checker reads them with Python's XML parser, or its complaint.
 RunResult cases_of(const std::string& report) {
@@ -111,7 +102,7 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
     EXPECT_EQ(plain.status, c.status);
 
     const RunResult read = cases_of(dir.file("logs/results.xml"));
-    ASSERT_EQ(read.status, 0) << read.errors << text_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors << text_of_file(dir.file("logs/results.xml"));
     const Pair reference = oracle_pair(as_sent(c.data));
     EXPECT_EQ(with_times_hidden(read.output),
               filled(c.cases, {{"{dir}", dir.path()},
@@ -157,7 +148,7 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
                                   (link ? "a link" : "not a regular file") +
                                   " stands there; the report replaces only a regular file\n");
         EXPECT_EQ(run.status, 4);
-        EXPECT_EQ(text_of(dir.file("target")), "kept\n");
+        EXPECT_EQ(text_of_file(dir.file("target")), "kept\n");
         EXPECT_EQ(std::filesystem::is_symlink(dir.file("logs/results.xml")), link);
         EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"});
     }
@@ -179,7 +170,7 @@ TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
     ASSERT_EQ(rename(planted.c_str(), dir.file("logs/results.xml").c_str()), 0);
     const RunResult run = running.wait();
 
-    EXPECT_EQ(text_of(dir.file("target")), "kept\n");
+    EXPECT_EQ(text_of_file(dir.file("target")), "kept\n");
     EXPECT_NE(run.errors.find("sim_crc32: cannot write the JUnit report: logs/results.xml: a link stands there"),
               std::string::npos)
         << run.errors;

@@ -72,7 +72,8 @@ std::vector<ProgramCase> program_cases() {
         {{"long_file"}, DataFile::bytes, random_bytes(51200 + 4096, 2026), "none", "", "", 0, agree, 0},
         // The model stage covers the bytes present, the others pad with FF: its report differs.
         {{"short_file"}, DataFile::bytes, random_bytes(100, 7), "none", "", "", 0, agree_short, 0},
-        {{"arguments_change_nothing"}, DataFile::bytes, full, "none", " --help other.bin", "", 0, agree, 0},
+        // Only --help and -h ask for the usage: other arguments, near ones among them, change nothing.
+        {{"arguments_change_nothing"}, DataFile::bytes, full, "none", " --helpful -hx help other.bin", "", 0, agree, 0},
         // The FPGA stage says so, and its report repeats the reference's values.
         {{"no_board"}, DataFile::bytes, full, nullptr, "", cant_open_port, 0, no_port, 1},
         {{"board_never_answers"}, DataFile::bytes, full, "mute", "", cant_read, 0,

@@ -29,6 +29,15 @@ const char* const plusargs_help =
     "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
     "  +junit+file=PATH   the report goes to PATH\n";
 
+const char* const usage_heading =
+    "usage: sim_crc32 [PLUSARG]...\n"
+    "Computes the CRC-32 and the CRC-16 of the data file's first 51200 bytes three ways: the engine's cycle model,\n"
+    "a software reference and the FPGA board on the serial port that SIM_CRC32_PORT names. The 13 lines of the\n"
+    "three reports go to standard output; the verdict, the last line on standard error, and the status say whether\n"
+    "the stages agree (0), differ (2) or a computation gave no result (1).\n"
+    "The data file: rand10mb.bin, in the working directory.\n"
+    "+verilator+help lists the runtime's options as well as these.\n";
+
 struct EndingCase : NamedCase {
     const char* arguments;
     bool version_first;  // standard output starts with the runtime's version line
@@ -51,6 +60,9 @@ std::vector<EndingCase> ending_cases() {
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
+        // The usage wins over every other argument, a bad one among them, and the runtime never sees them.
+        {{"usage_long"}, " --help", false, usage_heading, "", 0},
+        {{"usage_short"}, " +trace+bytes=0 -h +verilator+V", false, usage_heading, "", 0},
         {{"version_long"}, " other +verilator+version", true, "", "", 0},
         {{"unknown_runtime_option"}, " +verilator+bogus", false, "",
          "sim_crc32: bad runtime option: Unknown runtime argument: +verilator+bogus\n", 4},
@@ -97,7 +109,8 @@ TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
                                                  c.arguments);
     std::string output = c.version_first ? version_line() : "";
     output += c.output;
-    if (std::string(c.name) == "help") output += plusargs_help;
+    const std::string name = c.name;
+    if (name == "help" || name == "usage_long" || name == "usage_short") output += plusargs_help;
     EXPECT_EQ(run.output, output);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.status, c.status);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 FILE* stream_of(const std::vector<uint8_t>& bytes) {
@@ -14,6 +16,13 @@ FILE* stream_of(const std::vector<uint8_t>& bytes) {
         throw std::runtime_error("fwrite failed");
     rewind(f);
     return f;
+}
+
+std::string text_of_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

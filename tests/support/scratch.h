@@ -12,6 +12,9 @@
 // A stream of the standard I/O library holding bytes, positioned at its start.
 FILE* stream_of(const std::vector<uint8_t>& bytes);
 
+// A file's whole text ("" for a file that cannot be read).
+std::string text_of_file(const std::string& path);
+
 // The names in folder, sorted: what a run made or left beside a file.
 std::vector<std::string> names_in(const std::string& folder);
 

@@ -17,14 +17,9 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+#include "scratch.h"
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 // Whether the kernel lists a listening TCP socket on port (in /proc/net/tcp or tcp6).
 bool listening_on(int port) {
@@ -174,4 +169,4 @@ void Ser2netProcess::stop() {
     pid_ = -1;
 }
 
-std::string Ser2netProcess::log() const { return file_text(log_path_); }
+std::string Ser2netProcess::log() const { return text_of_file(log_path_); }

@@ -76,7 +76,8 @@ std::vector<Case> cases() {
         good_board("ShortFile", random_bytes(100, 7)),
         good_board("CheckString", check_bytes),
         good_board("EmptyFile", std::vector<uint8_t>{}),
-        good_board("WithArguments", random_bytes(51200, 9), " --help other.bin"),
+        // Only --help and -h ask for the usage: other arguments, near ones among them, change nothing.
+        good_board("WithArguments", random_bytes(51200, 9), " --helpful -hx other.bin"),
         no_data_file,
         // The board's answer is what the report shows, and what it sends during the data is purged.
         faulty_board("BoardFlipsABit", "flip", "", 1u << 16),

@@ -7,15 +7,15 @@
 
 #include "cause.h"
 
-// The lines a computation without a result prints, one for each way it can fail.
+// The lines a computation without a result prints on standard output, one for each way it can fail that has one.
 enum class FailureLine {
-    none,           // a result
+    none,           // a result, or a failure that prints no line of its own (its cause's kind says why: the run
+                    // was interrupted, or the model stage's trace could not be written)
     data_file,      // the reference's and the board's data could not be read
-    model_file,     // the model stage's data could not be read, or the stage was interrupted
+    model_file,     // the model stage's data could not be read
     com_open,       // the board's port would not open
     com_write,      // the exchange could not be sent
     fpga_result,    // no result came back
-    trace_write,    // the model stage's trace could not be written
 };
 
 // Each line's exact words, as printed on standard output.
@@ -27,7 +27,6 @@ inline const char* failure_line_text(FailureLine line) {
         case FailureLine::com_open: return "Can't open COM port";
         case FailureLine::com_write: return "Can't write COM port";
         case FailureLine::fpga_result: return "Can't read FPGA result";
-        case FailureLine::trace_write: return "Can't write the trace";
     }
     return "";
 }
@@ -43,8 +42,12 @@ struct CrcOutcome {
     static CrcOutcome failure(FailureLine line, Cause cause) { return {false, 0, line, std::move(cause)}; }
 
     const char* line_text() const { return failure_line_text(line); }
-    // "LINE (CAUSE)"
-    std::string failure_text() const { return std::string(line_text()) + " (" + cause.text + ")"; }
+    // "LINE (CAUSE)", or the cause alone for a failure without a line.
+    std::string failure_text() const {
+        return line == FailureLine::none ? cause.text : std::string(line_text()) + " (" + cause.text + ")";
+    }
+    // What names the failure in a report: its line, or its cause where it has no line.
+    std::string failure_name() const { return line == FailureLine::none ? cause.text : line_text(); }
 };
 
 #endif  // CRC_OUTCOME_H_

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "computations.h"
 #include "crc_parameters.h"
 #include "data_bytes.h"
 #include "interruption.h"
@@ -20,8 +21,9 @@ namespace {
 
 // What the progress line calls a computation.
 std::string computation_name(uint32_t poly) {
-    if (poly == crc32_poly) return "FPGA CRC32";
-    if (poly == crc16_poly) return "FPGA CRC16";
+    for (const Computation& own : run_computations()) {
+        if (poly == own.poly) return "FPGA " + own.name;
+    }
     char text[32];
     snprintf(text, sizeof text, "FPGA CRC %08X", poly);
     return text;
@@ -48,8 +50,8 @@ CrcOutcome failure(com_handle port, FailureLine line) { return CrcOutcome::failu
 // Runs the exchange on an open port, with its progress line where shown. Returns the failure, or the result with
 // *result written.
 CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
-                    bool shown) {
-    Progress progress(computation_name(poly), static_cast<int>(data.size()), shown);
+                    const std::string& what, bool shown) {
+    Progress progress(what, static_cast<int>(data.size()), shown);
     if (!com_send_break(port)) return failure(port, FailureLine::com_write);
     progress.sending_data();
     if (!send_computation(port, data, init, poly, progress)) return failure(port, FailureLine::com_write);
@@ -79,10 +81,10 @@ CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t 
 // was stopped, and a board takes a quiet line for a break, so whatever it answered is not the CRC of the data,
 // and not the board's fault.
 CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
-                              uint32_t* result, bool shown) {
+                              uint32_t* result, const std::string& what, bool shown) {
     const unsigned stops = interruption_stops();
     uint32_t answer = 0;
-    CrcOutcome outcome = exchange(port, data, init, poly, &answer, shown);
+    CrcOutcome outcome = exchange(port, data, init, poly, &answer, what, shown);
     if (interruption_stops() != stops) {
         const std::string stopped =
             "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can "
@@ -100,11 +102,12 @@ CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data,
 }
 
 // The exchange over data: the port opened, the exchange, the port closed.
-CrcOutcome data_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result, bool shown) {
+CrcOutcome data_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
+                         const std::string& what, bool shown) {
     Cause cause;
     com_handle port = com_open(fpga_port_name, fpga_baud, &cause);
     if (port == nullptr) return CrcOutcome::failure(FailureLine::com_open, cause);
-    const CrcOutcome outcome = exchange_unstopped(port, data, init, poly, result, shown);
+    const CrcOutcome outcome = exchange_unstopped(port, data, init, poly, result, what, shown);
     com_close(port);
     return outcome;
 }
@@ -112,14 +115,19 @@ CrcOutcome data_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32
 }  // namespace
 
 CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
+    return fpga_crc_calc(path, count, init, poly, result, computation_name(poly));
+}
+
+CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result,
+                         const std::string& what) {
     std::vector<uint8_t> data;
     Cause cause;
     // The whole of the data is read before the port opens, so that a file that fails to read never leaves the
     // board half an exchange.
     if (!read_padded_data(path, count, &data, &cause)) return CrcOutcome::failure(FailureLine::data_file, cause);
-    return data_exchange(data, init, poly, result, true);
+    return data_exchange(data, init, poly, result, what, true);
 }
 
 CrcOutcome fpga_crc_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result) {
-    return data_exchange(data, init, poly, result, false);
+    return data_exchange(data, init, poly, result, computation_name(poly), false);
 }

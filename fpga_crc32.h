@@ -3,6 +3,7 @@
 #define FPGA_CRC32_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "crc_outcome.h"
@@ -19,6 +20,9 @@ constexpr int fpga_baud = 115200;
 // with its cause; when the run is interrupted it stops at once. It prints nothing but its progress, on standard
 // error where that is a terminal.
 CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
+// The same, its progress line naming the computation as what says ("FPGA CRC-16/XMODEM, set 3 of 12").
+CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result,
+                         const std::string& what);
 
 // The same exchange over bytes read before, from any start value, for a search that runs many: without a progress
 // line, and without "Can't open data file".

@@ -1,13 +1,17 @@
 // The command line: the runtime takes its +verilator+ options with its fatal errors caught, then we take our family.
 #include "plusargs.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue.h"
 #include "crc_parameters.h"
 #include "data_file.h"
-#include "report/verdict.h"
+#include "exit_status.h"
 #include "runtime_hooks.h"
 #include "verilated.h"
 
@@ -22,7 +26,11 @@ const char plusargs_help[] =
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
     "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
     "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
-    "  +junit+file=PATH   the report goes to PATH\n";
+    "  +junit+file=PATH   the report goes to PATH\n"
+    "  +crc+sets=NAME,... also compute the named CRCs through all three stages (each a line on standard error);\n"
+    "                     +crc+sets=list lists them, +crc+sets=all takes them all\n"
+    "  +crc+random=N      also N random (polynomial, start value) sets, from a seed the run prints\n"
+    "  +crc+seed=S        the random sets of seed S (0 to 18446744073709551615)\n";
 
 // What --help and -h print: what a run does, then the plusargs.
 const char usage_heading[] =
@@ -67,7 +75,40 @@ bool starts_with(const std::string& text, const char* prefix) { return text.comp
 // Our family, spelt right or not: an argument that starts so is ours to take or refuse, and any other is the
 // runtime's (which leaves plusargs it does not know alone).
 bool is_of_our_family(const std::string& argument) {
-    return starts_with(argument, "+trace") || starts_with(argument, "+locat") || starts_with(argument, "+junit");
+    return starts_with(argument, "+trace") || starts_with(argument, "+locat") || starts_with(argument, "+junit") ||
+           starts_with(argument, "+crc");
+}
+
+// Digits alone, as a count or a seed: false for anything else, or a value above most.
+bool whole_number(const char* digits, unsigned long long most, unsigned long long* value) {
+    if (digits[0] < '0' || digits[0] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    *value = strtoull(digits, &end, 10);
+    return *end == '\0' && errno == 0 && *value <= most;
+}
+
+// The most further sets a run takes: a real line spends about 5 s on each.
+constexpr unsigned long long most_random_sets = 1000;
+
+// The names of +crc+sets=, each the catalogue's; "all" for every one of them.
+int take_set_names(const std::string& list, RunOptions* options) {
+    options->set_names.clear();
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t comma = std::min(list.find(',', from), list.size());
+        const std::string name = list.substr(from, comma - from);
+        if (name == "all") {
+            for (const CatalogueEntry& entry : crc_catalogue()) options->set_names.push_back(entry.name);
+        } else if (catalogue_entry(name) != nullptr) {
+            options->set_names.push_back(catalogue_entry(name)->name);
+        } else {
+            return bad_option("+crc+sets= takes names of the CRC catalogue, 'all' or 'list', not '" + name +
+                              "' (+crc+sets=list lists them)");
+        }
+        from = comma + 1;
+    }
+    return run_goes_on;
 }
 
 // A value of +trace+bytes=, or -1.
@@ -83,6 +124,7 @@ long trace_byte_count(const char* digits) {
 // Our plusargs, in order: each is checked, and of one given twice the last counts (so a script's defaults can be
 // overridden by what follows them).
 int read_plusargs(int argc, char** argv, RunOptions* options) {
+    bool listed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (!is_of_our_family(argument)) continue;
@@ -109,11 +151,38 @@ int read_plusargs(int argc, char** argv, RunOptions* options) {
             options->junit = true;
             options->junit_file = argument.substr(strlen("+junit+file="));
             if (options->junit_file.empty()) return bad_option("+junit+file= takes the path of a file");
+        } else if (argument == "+crc+sets=list") {
+            listed = true;
+        } else if (starts_with(argument, "+crc+sets=")) {
+            const int taken = take_set_names(argument.substr(strlen("+crc+sets=")), options);
+            if (taken != run_goes_on) return taken;
+        } else if (starts_with(argument, "+crc+random=")) {
+            const char* digits = argument.c_str() + strlen("+crc+random=");
+            unsigned long long count = 0;
+            if (!whole_number(digits, most_random_sets, &count)) {
+                return bad_option("+crc+random= takes a count of sets from 0 to " + std::to_string(most_random_sets) +
+                                  ", not '" + digits + "'");
+            }
+            options->random_sets = static_cast<int>(count);
+        } else if (starts_with(argument, "+crc+seed=")) {
+            const char* digits = argument.c_str() + strlen("+crc+seed=");
+            unsigned long long seed = 0;
+            if (!whole_number(digits, UINT64_MAX, &seed)) {
+                return bad_option(std::string("+crc+seed= takes a whole number from 0 to 18446744073709551615, not '") +
+                                  digits + "'");
+            }
+            options->seed_given = true;
+            options->seed = seed;
         } else {
             return bad_option("unknown plusarg '" + argument +
-                              "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit and "
-                              "+junit+file=PATH");
+                              "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, "
+                              "+junit+file=PATH, +crc+sets=NAME,..., +crc+random=N and +crc+seed=S");
         }
+    }
+    // The catalogue is listed once every plusarg has been checked, and ends the run.
+    if (listed) {
+        fputs(catalogue_listing().c_str(), stdout);
+        return fflush(stdout) == 0 && !ferror(stdout) ? status_agreement : status_output_failed;
     }
     return run_goes_on;
 }

@@ -1,10 +1,14 @@
 // Test bench entry point: resets the engine model, then computes the CRCs of the data file three ways.
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "catalogue.h"
 #include "console.h"
 #include "cpp_crc32.h"
 #include "crc_outcome.h"
@@ -14,6 +18,7 @@
 #include "fpga_crc32.h"
 #include "interruption.h"
 #include "plusargs.h"
+#include "random_sets.h"
 #include "report/failure_report.h"
 #include "report/junit_report.h"
 #include "report/next_step.h"
@@ -23,8 +28,10 @@
 namespace {
 
 void print_report(uint32_t crc32_result, uint32_t crc16_result) {
-    printf("CRC32 = %s\n", crc_shown(Crc::crc32, crc32_result).c_str());
-    printf("CRC16 = %s\n", crc_shown(Crc::crc16, crc16_result).c_str());
+    for (const Crc crc : {Crc::crc32, Crc::crc16}) {
+        printf("%s = %s\n", run_computation(crc).name.c_str(),
+               crc_shown(crc, crc == Crc::crc32 ? crc32_result : crc16_result).c_str());
+    }
 }
 
 // What the run has found so far, and the failures it has told.
@@ -32,31 +39,31 @@ struct Run {
     Verdict verdict;
     FailureReport failures;
     JunitReport junit;
+    bool junit_wanted = false;  // +junit: every end of the run writes the report
 };
 
-// The run whose JUnit report every end of the run writes, when +junit asks for one.
-Run* junit_run = nullptr;
-
-// Tells what a computation of a later stage gave and notes it for the verdict; on a failure result still holds
-// the earlier stage's value, which the stage's report shows.
-void record(Run& run, Stage stage, Crc crc, const CrcOutcome& outcome, uint32_t result) {
-    run.failures.report(outcome);
-    run.junit.computed(stage, crc, outcome);
+// Notes what a computation gave for the verdict and the report. A failure of the run's own sets in a later stage
+// is told at once, with its line on standard output; one of the model stage ends the run, which tells it then, and
+// one of a further set is told on that set's own line. On a failure result still holds the earlier stage's value,
+// which the stage's report shows.
+void record(Run& run, Stage stage, int set, const CrcOutcome& outcome, uint32_t result) {
+    if (stage != Stage::model && set < static_cast<int>(run_computations().size())) run.failures.report(outcome);
+    run.junit.computed(stage, set, outcome);
     if (outcome.produced) {
-        run.verdict.result(stage, crc, result);
+        run.verdict.result(stage, set, result);
     } else {
-        run.verdict.no_result(stage, crc, outcome.line);
+        run.verdict.no_result(stage, set, outcome.line);
     }
 }
 
 // Ends the run: the verdict on standard error, and a status that also tells when standard output failed.
-int finish(int status, const std::string& verdict) {
+int finish(Run& run, int status, const std::string& verdict) {
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "sim_crc32: cannot write standard output: %s\n", strerror(errno));
         if (status == 0) status = status_output_failed;
     }
     std::string junit_error;
-    if (junit_run != nullptr && !junit_run->junit.write(junit_run->verdict, verdict, &junit_error)) {
+    if (run.junit_wanted && !run.junit.write(run.verdict, verdict, &junit_error)) {
         fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", junit_error.c_str());
     }
     fprintf(stderr, "sim_crc32: %s\n", verdict.c_str());
@@ -65,17 +72,19 @@ int finish(int status, const std::string& verdict) {
 
 // A run stopped from outside ends as a shell reports a signal: 128 + its number, or by the signal itself
 // where its default would also have dumped core. Every port is closed by now.
-int finish_interrupted(const char* stage) {
-    const int status = finish(128 + interruption_signal(), "interrupted by " + interruption_signal_name() + " in the " +
-                                                               stage + " stage; nothing compared");
+int finish_interrupted(Run& run, Stage stage) {
+    const int status = finish(run, 128 + interruption_signal(), "interrupted by " + interruption_signal_name() +
+                                                                    " in the " + stage_name(stage) +
+                                                                    " stage; nothing compared");
     interruption_end_as_signal();
     return status;
 }
 
 // Interrupted while searching where stages part: every stage was compared, and the verdict says how.
-int finish_interrupted_locating(const Verdict& verdict) {
-    const int status = finish(128 + interruption_signal(),
-                              "interrupted by " + interruption_signal_name() + " while locating; " + verdict.line());
+int finish_interrupted_locating(Run& run) {
+    const int status = finish(run, 128 + interruption_signal(),
+                              "interrupted by " + interruption_signal_name() + " while locating; " +
+                                  run.verdict.line());
     interruption_end_as_signal();
     return status;
 }
@@ -88,27 +97,98 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
 
 // The model stage's computations read the data file first: without it nothing is compared. A trace asked for
 // that cannot be written ends the run there as well, as a trace that cannot be made ends it before any stage.
-int finish_model_stage_failed(const CrcOutcome& outcome, const ModelTrace& trace) {
-    if (interruption_requested()) return finish_interrupted("model");
+int finish_model_stage_failed(Run& run, const CrcOutcome& outcome, const ModelTrace& trace) {
+    if (outcome.cause.kind == CauseKind::interrupted) return finish_interrupted(run, Stage::model);
     if (trace.failed()) {
-        return finish(status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
+        return finish(run, status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
     }
     puts(outcome.line_text());
     // What to do comes first, so that the verdict stays the last line.
     print_next_step(outcome.cause);
-    return finish(status_no_data_file, "no data file to compute with: " + outcome.cause.text);
+    return finish(run, status_no_data_file, "no data file to compute with: " + outcome.cause.text);
 }
 
 // One pass of the model stage, on a stream of its own, with its first traced_bytes bytes recorded where there are
-// any.
-CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32_t poly, uint32_t* result) {
+// any; announced as the run's own sets are.
+CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32_t poly, uint32_t* result,
+                      bool announced = true) {
     Cause cause;
     FILE* in = data_file_open(data_file_path(), &cause);
     if (in == nullptr) return CrcOutcome::failure(FailureLine::model_file, cause);
     CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
-                                          : crc_file_calc(in, init, poly, result);
+                                          : crc_file_calc(in, init, poly, result, announced);
     fclose(in);
     return outcome;
+}
+
+// The sets that +crc+sets and +crc+random add after the run's own two, the random ones from a seed told on
+// standard error, so that +crc+seed can draw them again.
+void add_further_sets(const RunOptions& options, Verdict& verdict) {
+    for (const std::string& name : options.set_names) {
+        verdict.add(catalogue_computation(*catalogue_entry(name), static_cast<int>(verdict.sets().size())));
+    }
+    if (options.random_sets == 0) return;
+    uint64_t seed = options.seed;
+    if (!options.seed_given) {
+        seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^
+               static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    fprintf(stderr, "sim_crc32: %d random parameter %s from seed %llu (+crc+seed=%llu draws them again)\n",
+            options.random_sets, options.random_sets == 1 ? "set" : "sets", static_cast<unsigned long long>(seed),
+            static_cast<unsigned long long>(seed));
+    const int first_id = static_cast<int>(verdict.sets().size());
+    for (const Computation& set : random_computations(seed, options.random_sets, first_id)) verdict.add(set);
+}
+
+// "set 3 of 12" where the run has further sets, for the progress line.
+std::string set_of(const Verdict& verdict, int set) {
+    if (verdict.sets().size() <= run_computations().size()) return "";
+    return ", set " + std::to_string(set + 1) + " of " + std::to_string(verdict.sets().size());
+}
+
+// How one stage's computation of a further set shows on its line.
+std::string stage_said(const Run& run, Stage stage, const Computation& set, const CrcOutcome& outcome, uint32_t value) {
+    std::string text = std::string(stage_name(stage)) + " ";
+    if (!outcome.produced) return text + "none (" + outcome.failure_text() + ")";
+    text += value_shown(set, value);
+    if (stage == Stage::model && !run.verdict.model_compared()) text += " (not compared: a short data file)";
+    return text;
+}
+
+// A further set through all three stages, then its line on standard error. False when the run was interrupted;
+// *stage then names the stage.
+bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, const char* path, Stage* stage) {
+    uint32_t model = 0;
+    uint32_t reference = 0;
+    uint32_t fpga = 0;
+    *stage = Stage::model;
+    const CrcOutcome model_outcome = model_pass(trace, 0, set.init, set.poly, &model, false);
+    if (interruption_requested()) return false;
+    record(run, Stage::model, set.id, model_outcome, model);
+    const CrcOutcome reference_outcome = cpp_crc_calc(path, crc_byte_limit, set.init, set.poly, &reference);
+    record(run, Stage::reference, set.id, reference_outcome, reference);
+    *stage = Stage::fpga;
+    const CrcOutcome fpga_outcome = fpga_crc_calc(path, crc_byte_limit, set.init, set.poly, &fpga,
+                                                  "FPGA " + set.name + set_of(run.verdict, set.id));
+    if (interruption_requested()) return false;
+    record(run, Stage::fpga, set.id, fpga_outcome, fpga);
+    fprintf(stderr, "sim_crc32: set %d of %d, %s (%s): %s, %s, %s: %s\n", set.id + 1,
+            static_cast<int>(run.verdict.sets().size()), set.name.c_str(), set.parameters().c_str(),
+            stage_said(run, Stage::model, set, model_outcome, model).c_str(),
+            stage_said(run, Stage::reference, set, reference_outcome, reference).c_str(),
+            stage_said(run, Stage::fpga, set, fpga_outcome, fpga).c_str(),
+            run.verdict.agrees(set.id) ? "agree" : "differ");
+    return true;
+}
+
+// Interrupted in a further set: the sets before it were compared, and the verdict says how.
+int finish_interrupted_in_set(Run& run, const Computation& set, Stage stage) {
+    const int status = finish(run, 128 + interruption_signal(),
+                              "interrupted by " + interruption_signal_name() + " in the " + stage_name(stage) +
+                                  " stage of " +
+                                  set.label() + set_of(run.verdict, set.id) + "; " + run.verdict.line());
+    interruption_end_as_signal();
+    return status;
 }
 
 }  // namespace
@@ -124,6 +204,8 @@ int main(int argc, char** argv) {
     Verilated::debug(0);
     reset_engine();
 
+    const int crc32_id = static_cast<int>(Crc::crc32);
+    const int crc16_id = static_cast<int>(Crc::crc16);
     uint32_t crc32_result = 0;
     uint32_t crc16_result = 0;
     Run run;
@@ -140,48 +222,61 @@ int main(int argc, char** argv) {
         fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", trace_error.c_str());
         return status_not_started;
     }
-    if (options.junit) junit_run = &run;
+    run.junit_wanted = options.junit;
+    add_further_sets(options, run.verdict);
     const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
     const char* path = data_file_path();
 
     // Model stage: each parameter set reads the data file afresh.
     const CrcOutcome model32 = model_pass(trace, traced_bytes, crc32_init, crc32_poly, &crc32_result);
-    run.junit.computed(Stage::model, Crc::crc32, model32);
-    if (!model32.produced) return finish_model_stage_failed(model32, trace);
+    record(run, Stage::model, crc32_id, model32, crc32_result);
+    if (!model32.produced) return finish_model_stage_failed(run, model32, trace);
     const CrcOutcome model16 = model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result);
-    run.junit.computed(Stage::model, Crc::crc16, model16);
-    if (!model16.produced) return finish_model_stage_failed(model16, trace);
+    record(run, Stage::model, crc16_id, model16, crc16_result);
+    if (!model16.produced) return finish_model_stage_failed(run, model16, trace);
     run.verdict.model_covered(model16.bytes);
-    run.verdict.result(Stage::model, Crc::crc32, crc32_result);
-    run.verdict.result(Stage::model, Crc::crc16, crc16_result);
     puts("VerilogHDL - CRC32 calcrate");
     print_report(crc32_result, crc16_result);
-    if (interruption_requested()) return finish_interrupted("model");
+    if (interruption_requested()) return finish_interrupted(run, Stage::model);
 
     // Reference stage: the software CRC of the same bytes.
     const CrcOutcome reference32 = cpp_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
-    record(run, Stage::reference, Crc::crc32, reference32, crc32_result);
+    record(run, Stage::reference, crc32_id, reference32, crc32_result);
     puts("Finish C++ CRC32 calcrate");
     const CrcOutcome reference16 = cpp_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
-    record(run, Stage::reference, Crc::crc16, reference16, crc16_result);
+    record(run, Stage::reference, crc16_id, reference16, crc16_result);
     puts("Finish C++ CRC16 calcrate");
     print_report(crc32_result, crc16_result);
-    if (interruption_requested()) return finish_interrupted("reference");
+    if (interruption_requested()) return finish_interrupted(run, Stage::reference);
 
     // FPGA stage: the board's CRC of the same bytes, sent over the serial line.
-    const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
-    if (interruption_requested()) return finish_interrupted("FPGA");
-    record(run, Stage::fpga, Crc::crc32, fpga32, crc32_result);
+    const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result,
+                                            "FPGA " + run_computation(Crc::crc32).name + set_of(run.verdict, crc32_id));
+    if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
+    record(run, Stage::fpga, crc32_id, fpga32, crc32_result);
     puts("Finish FPGA CRC32 calcrate");
-    const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
-    if (interruption_requested()) return finish_interrupted("FPGA");
-    record(run, Stage::fpga, Crc::crc16, fpga16, crc16_result);
+    const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result,
+                                            "FPGA " + run_computation(Crc::crc16).name + set_of(run.verdict, crc16_id));
+    if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
+    record(run, Stage::fpga, crc16_id, fpga16, crc16_result);
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
-    if (options.locate && !locate_partings(path, run.verdict, trace.is_open() ? &trace : nullptr,
-                                           options.trace_bytes)) {
-        return finish_interrupted_locating(run.verdict);
+    // Further sets: each through all three stages in turn, told on a line of its own.
+    for (size_t set = run_computations().size(); set < run.verdict.sets().size(); ++set) {
+        Stage stage = Stage::model;
+        const Computation further = run.verdict.sets()[set];
+        if (!compute_further_set(run, trace, further, path, &stage)) {
+            return finish_interrupted_in_set(run, further, stage);
+        }
+    }
+
+    if (options.locate) {
+        std::vector<LocateFinding> findings;
+        const bool went_on = locate_partings(path, run.verdict, run.verdict.sets_to_locate(),
+                                             trace.is_open() ? &trace : nullptr, options.trace_bytes, &findings);
+        for (const LocateFinding& finding : findings) run.junit.located(finding.stage, finding.set, finding.words);
+        if (!went_on) return finish_interrupted_locating(run);
     }
     // With +locate the trace is written after the stages: a failure then leaves the verdict as it is, and is told.
     int status = run.verdict.status();
@@ -189,5 +284,5 @@ int main(int argc, char** argv) {
         fprintf(stderr, "sim_crc32: cannot write the trace: %s\n", trace.failure().c_str());
         if (status == status_agreement) status = status_not_started;
     }
-    return finish(status, verdict_line(run.verdict, options));
+    return finish(run, status, verdict_line(run.verdict, options));
 }

@@ -59,8 +59,9 @@ void reset_engine() {
 
 void crc32_byte_out(int byte) { feed_byte(top, byte); }
 
-CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result) {
+CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, bool announced) {
     PlainPass pass;
+    pass.announced = announced;
     return model_pass_calc(stream, init, poly, result, pass);
 }
 
@@ -71,7 +72,7 @@ CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t*
     CrcOutcome failure;
     while (fed < crc_byte_limit) {
         if (interruption_requested()) {
-            return CrcOutcome::failure(FailureLine::model_file, Cause(CauseKind::interrupted, "interrupted"));
+            return CrcOutcome::failure(FailureLine::none, Cause(CauseKind::interrupted, "interrupted"));
         }
         if (pass.failed(&failure)) return failure;
         const int block = std::min(model_interruption_bytes, crc_byte_limit - fed);
@@ -89,6 +90,6 @@ CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t*
     pass.finish();
     if (pass.failed(&failure)) return failure;
     *result = top->crc;
-    puts("Finish Verilated VerilogHDL CRC calcrate");
+    if (pass.announced) puts("Finish Verilated VerilogHDL CRC calcrate");
     return CrcOutcome::result(fed);
 }

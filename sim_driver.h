@@ -34,16 +34,19 @@ void crc32_byte_out(int byte);
 // reads up to crc_byte_limit bytes and stops at the end of the stream (no padding with FF); it takes init and
 // poly on one load pulse, leaving load at 1 (every latching edge reloads init), valid at 0 and clk at 0; it
 // needs no reset between two calls; it advances main_time by 2 + 18 per byte. With a result it writes *result,
-// prints "Finish Verilated VerilogHDL CRC calcrate" and gives how many bytes it fed. Without one, having written
-// and printed nothing, it gives "Can't open in file" with the cause: a read failed, or the run was interrupted,
-// which it sees within model_interruption_bytes bytes. The stream is left open.
-CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result);
+// prints "Finish Verilated VerilogHDL CRC calcrate" (unless announced is false, as for a further set, which its
+// own line reports) and gives how many bytes it fed. Without one, having written
+// and printed nothing, it gives "Can't open in file" with the cause where a read failed, or no line and a cause
+// of the kind interrupted where the run was, which it sees within model_interruption_bytes bytes. The stream is left open.
+CrcOutcome crc_file_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, bool announced = true);
 constexpr int model_interruption_bytes = 256;
 
 // How one pass of the model stage reaches the model: crc_file_calc's plain pass, or one that records what it does.
 // The loop over the data file, its ends and the line it prints are model_pass_calc's, the same for every pass.
 class ModelPass {
   public:
+    // Whether a result prints "Finish Verilated VerilogHDL CRC calcrate".
+    bool announced = true;
     virtual ~ModelPass() = default;
     // Takes the parameter set on one idle edge, as engine_load does.
     virtual void load(uint32_t init, uint32_t poly) = 0;

@@ -17,33 +17,28 @@
 
 namespace {
 
-struct Computation {
-    Crc crc;
-    const char* name;
-    uint32_t init;
-    uint32_t poly;
-};
-
-const Computation computations[] = {{Crc::crc32, "CRC32", crc32_init, crc32_poly},
-                                    {Crc::crc16, "CRC16", crc16_init, crc16_poly}};
-
 void say(const std::string& line) { fprintf(stderr, "sim_crc32: %s\n", line.c_str()); }
 
-// "7097518A, the reference 36B76A4E"; a CRC-16 whose shown upper half agrees differs in its hidden lower half,
-// and the whole register is named then, as the verdict names it.
-std::string values_shown(Crc crc, uint32_t value, uint32_t reference) {
-    if (crc_shown(crc, value) == crc_shown(crc, reference)) {
+// Says a line of stage's pair in set c, and keeps it where findings are kept.
+void tell(std::vector<LocateFinding>* findings, Stage stage, const Computation& c, const std::string& line) {
+    say(line);
+    if (findings != nullptr) findings->push_back(LocateFinding{stage, c.id, line});
+}
+
+// "7097518A, the reference 36B76A4E"; registers that show alike are named whole, as the verdict names them.
+std::string values_shown(const Computation& c, uint32_t value, uint32_t reference) {
+    if (shown_alike(c, value, reference)) {
         return "register " + register_shown(value) + ", the reference " + register_shown(reference);
     }
-    return crc_shown(crc, value) + ", the reference " + crc_shown(crc, reference);
+    return value_shown(c, value) + ", the reference " + value_shown(c, reference);
 }
 
 std::string parting_line(const char* stage, const char* answered, const Computation& c, const Parting& p) {
     char byte[8];
     snprintf(byte, sizeof byte, "%02X", p.last_byte & 0xFF);
-    return std::string("the ") + stage + " stage's " + c.name + " first differs from the reference's after " +
+    return std::string("the ") + stage + " stage's " + c.label() + " first differs from the reference's after " +
            grouped(p.bytes) + (p.bytes == 1 ? " byte" : " bytes") + " (byte " + grouped(p.bytes - 1) +
-           " is " + byte + "): the " + answered + " " + values_shown(c.crc, p.value, p.reference);
+           " is " + byte + "): the " + answered + " " + values_shown(c, p.value, p.reference);
 }
 
 std::string so_far(const FpgaSearch& search) {
@@ -65,22 +60,23 @@ void trace_around(ModelTrace* trace, int count, const Data& data, const Computat
     const int from = byte - count / 2;
     const uint64_t at = trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count, byte);
     if (at == 0) {
-        say(std::string("the ") + c.name + " window of the trace " + trace->path() + " ends before byte " +
+        say("the " + c.label() + " window of the trace " + trace->path() + " ends before byte " +
             grouped(byte) + ": the data file holds " + grouped(static_cast<long>(data.file_bytes)) + " bytes");
         return;
     }
-    say(std::string("byte ") + grouped(byte) + " of the " + c.name + " stands at " + grouped(static_cast<long>(at)) +
+    say("byte " + grouped(byte) + " of the " + c.label() + " stands at " + grouped(static_cast<long>(at)) +
         " ns in the model's trace " + trace->path() + " (1 ns a step, 18 a byte): " + trace_view_path(trace->path()) +
         " opens there, its marker on it");
 }
 
-void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes) {
+void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes,
+                  std::vector<LocateFinding>* findings) {
     Parting parting;
     if (locate_model_parting(data.bytes, c.init, c.poly, &parting)) {
-        say(parting_line("model", "model gave", c, parting));
+        tell(findings, Stage::model, c, parting_line(stage_name(Stage::model), "model gave", c, parting));
         trace_around(trace, trace_bytes, data, c, parting);
     } else {
-        say(std::string("the model stage's ") + c.name +
+        tell(findings, Stage::model, c, "the model stage's " + c.label() +
             " agrees with the reference's after every byte when the model is fed them again");
     }
 }
@@ -101,42 +97,44 @@ std::string first_byte_cause(const Computation& c, const FpgaSearch& search) {
 // Where the whole exchange, asked again, answered otherwise the first time only.
 std::string first_answer_note(const Computation& c, uint32_t answer, const FpgaSearch& search) {
     if (!search.first_answer_differed) return "";
-    return "; the board answered " + crc_shown(c.crc, answer) + " for all " + grouped(crc_byte_limit) +
-           " bytes the first time, then " + crc_shown(c.crc, search.repeated) +
+    return "; the board answered " + value_shown(c, answer) + " for all " + grouped(crc_byte_limit) +
+           " bytes the first time, then " + value_shown(c, search.repeated) +
            " twice: its answer depends on what came before it, which the engine keeps, not the line";
 }
 
 // False when the run was interrupted.
-bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes) {
+bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes,
+                 std::vector<LocateFinding>* findings) {
     const std::vector<uint32_t> reference = cpp_crc_registers(data.bytes, c.init, c.poly);
     const FpgaSearch search =
-        locate_fpga_parting(data.bytes, reference, c.poly, answer, std::string("FPGA ") + c.name);
-    const std::string which = std::string("the FPGA stage's ") + c.name;
+        locate_fpga_parting(data.bytes, reference, c.poly, answer, "FPGA " + c.name);
+    const std::string which = "the FPGA stage's " + c.label();
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
         case FpgaSearch::End::found:
-            say(parting_line("FPGA", "board answered", c, search.parting) + first_byte_cause(c, search) +
-                first_answer_note(c, answer, search));
+            tell(findings, Stage::fpga, c,
+                 parting_line(stage_name(Stage::fpga), "board answered", c, search.parting) +
+                     first_byte_cause(c, search) + first_answer_note(c, answer, search));
             trace_around(trace, trace_bytes, data, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
-            say(which + " cannot be located: the board answered " + crc_shown(c.crc, answer) + ", then " +
-                crc_shown(c.crc, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
+            tell(findings, Stage::fpga, c, which + " cannot be located: the board answered " + value_shown(c, answer) + ", then " +
+                value_shown(c, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
             break;
         case FpgaSearch::End::carried:
-            say(which + " cannot be located: the board answered register " + register_shown(answer) + ", then " +
+            tell(findings, Stage::fpga, c, which + " cannot be located: the board answered register " + register_shown(answer) + ", then " +
                 register_shown(search.repeated) + ", then " + register_shown(search.third) + ", for the same " +
                 grouped(crc_byte_limit) + " bytes, the third what the reference computes from the second: the "
                 "engine keeps its register from one exchange to the next and never loads the start value the "
                 "header carries (the engine's load, not the line)");
             break;
         case FpgaSearch::End::failed:
-            say("locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +
+            tell(findings, Stage::fpga, c, "locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +
                 so_far(search));
             break;
         case FpgaSearch::End::interrupted:
-            say("locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));
+            tell(findings, Stage::fpga, c, "locating " + which + " was interrupted after " + exchanges + "; " + so_far(search));
             return false;
     }
     return true;
@@ -144,20 +142,19 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
 
 }  // namespace
 
-bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace, int trace_bytes) {
+bool locate_partings(const char* path, const Verdict& verdict, const std::vector<Computation>& sets, ModelTrace* trace,
+                     int trace_bytes, std::vector<LocateFinding>* findings) {
     uint32_t value = 0;
     uint32_t reference = 0;
-    bool model[2] = {false, false};
-    bool fpga[2] = {false, false};
+    const size_t count = sets.size();
+    std::vector<bool> model(count, false);
+    std::vector<bool> fpga(count, false);
+    std::vector<uint32_t> answers(count, 0);
     bool any = false;
-    for (int n = 0; n < 2; ++n) {
-        model[n] = verdict.differs(Stage::model, computations[n].crc, &value, &reference);
-        any = any || model[n];
-    }
-    uint32_t answers[2] = {0, 0};
-    for (int n = 0; n < 2; ++n) {
-        fpga[n] = verdict.differs(Stage::fpga, computations[n].crc, &answers[n], &reference);
-        any = any || fpga[n];
+    for (size_t n = 0; n < count; ++n) {
+        model[n] = verdict.differs(Stage::model, sets[n].id, &value, &reference);
+        fpga[n] = verdict.differs(Stage::fpga, sets[n].id, &answers[n], &reference);
+        any = any || model[n] || fpga[n];
     }
     if (!any) return true;
     // Read once, before any exchange: every search and the trace's windows take their bytes from here. The model's
@@ -167,19 +164,21 @@ bool locate_partings(const char* path, const Verdict& verdict, ModelTrace* trace
     Cause cause;
     const bool read = read_padded_data(path, crc_byte_limit, &data.bytes, &cause, &data.file_bytes);
     const std::string unread = CrcOutcome::failure(FailureLine::data_file, cause).failure_text();
-    for (int n = 0; n < 2; ++n) {
+    for (size_t n = 0; n < count; ++n) {
         if (!model[n]) continue;
         if (read) {
-            locate_model(data, computations[n], trace, trace_bytes);
+            locate_model(data, sets[n], trace, trace_bytes, findings);
         } else {
-            say(std::string("the model stage's ") + computations[n].name + " cannot be located: " + unread);
+            tell(findings, Stage::model, sets[n],
+                 "the model stage's " + sets[n].label() + " cannot be located: " + unread);
         }
     }
-    for (int n = 0; n < 2; ++n) {
+    for (size_t n = 0; n < count; ++n) {
         if (!fpga[n]) continue;
         if (!read) {
-            say(std::string("the FPGA stage's ") + computations[n].name + " cannot be located: " + unread);
-        } else if (!locate_fpga(data, computations[n], answers[n], trace, trace_bytes)) {
+            tell(findings, Stage::fpga, sets[n],
+                 "the FPGA stage's " + sets[n].label() + " cannot be located: " + unread);
+        } else if (!locate_fpga(data, sets[n], answers[n], trace, trace_bytes, findings)) {
             return false;
         }
     }

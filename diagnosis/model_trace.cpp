@@ -130,7 +130,7 @@ class TracedPass final : public ModelPass {
     void finish() override { vcd_.flush(); }
     bool failed(CrcOutcome* why) override {
         if (!trace_.failed()) return false;
-        *why = CrcOutcome::failure(FailureLine::trace_write, Cause(CauseKind::write_error, trace_.failure()));
+        *why = CrcOutcome::failure(FailureLine::none, Cause(CauseKind::write_error, trace_.failure()));
         return true;
     }
 

@@ -103,7 +103,7 @@ inline void Vcrc32_sync8::_sequent__TOP__1(Vcrc32_sync8__Syms*) {
         // One step of MSB-first division. A mask, not a branch: the feedback bit follows the
         // data and cannot be predicted.
         const IData feedback = ((shift >> 7) ^ (crc_reg >> 31)) & 1u;
-        next_crc_reg = (crc_reg << 1) ^ (poly & (0u - feedback));
+        next_crc_reg = (crc_reg << 1) ^ (engine_used_poly(poly) & (0u - feedback));
         next_busy = bit_count != 7;
         next_bit_count = (bit_count + 1) & 7u;
         next_shift = static_cast<CData>(shift << 1);

@@ -3,12 +3,7 @@
 
 #include <cstdio>
 
-std::string crc_shown(Crc crc, uint32_t value) {
-    if (crc == Crc::crc32) return register_shown(value);
-    char text[16];
-    snprintf(text, sizeof text, "%04X", value >> 16);
-    return text;
-}
+std::string crc_shown(Crc crc, uint32_t value) { return value_shown(run_computation(crc), value); }
 
 std::string register_shown(uint32_t value) {
     char text[16];

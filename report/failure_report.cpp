@@ -20,9 +20,11 @@ bool same_cause(const Cause& one, const Cause& other) {
 
 void FailureReport::report(const CrcOutcome& outcome) {
     if (outcome.produced || interruption_requested()) return;
-    puts(outcome.line_text());
-    // Standard output may be a buffered pipe: the cause goes after the line it explains.
-    fflush(stdout);
+    if (outcome.line != FailureLine::none) {
+        puts(outcome.line_text());
+        // Standard output may be a buffered pipe: the cause goes after the line it explains.
+        fflush(stdout);
+    }
     // Both computations of a stage often fail for one cause: it is told once, with what to do about it.
     if (!same_cause(outcome.cause, last_cause_shown_)) {
         fprintf(stderr, "sim_crc32: %s\n", outcome.cause.text.c_str());

@@ -1,7 +1,12 @@
-// The JUnit XML report: the cases of the pairs that must agree, each with its outcome and its time.
+// The JUnit XML report: the cases of the pairs that must agree, each with its outcome and its time, in the shape
+// that both Jenkins' and Ant's schemas of the format accept.
 #include "report/junit_report.h"
 
 #include <cstdio>
+#include <ctime>
+
+#include "data_file.h"
+#include "host_name.h"
 
 namespace {
 
@@ -15,17 +20,32 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
-const char* stage_words(Stage stage) { return stage == Stage::model ? "model" : "FPGA"; }
-const char* crc_words(Crc crc) { return crc == Crc::crc32 ? "CRC32" : "CRC16"; }
+// When the run started, in UTC, as both schemas take it: "2027-01-03T21:25:41", no zone.
+std::string timestamp_now() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* utc = std::gmtime(&now);
+    char text[32] = "1970-01-01T00:00:00";
+    if (utc != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc);
+    return text;
+}
 
-// How many bytes from at form one UTF-8 character; 0 where they form none.
-size_t utf8_length(const std::string& text, size_t at) {
+// The code point of the UTF-8 character at at, and how many bytes it takes; 0 where the bytes form none that XML
+// can hold: a cut or overlong sequence, a surrogate, a code point past U+10FFFF, U+FFFE or U+FFFF, a control
+// character other than tab and newline, or DEL.
+size_t xml_character(const std::string& text, size_t at) {
     const unsigned char first = static_cast<unsigned char>(text[at]);
-    size_t length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
+    if (first < 0x80) return (first >= 0x20 && first != 0x7F) || first == '\t' || first == '\n' ? 1 : 0;
+    const size_t length = (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
     if (length == 0 || at + length > text.size()) return 0;
+    uint32_t code = first & (0x7Fu >> length);
     for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) >> 6) != 0x2) return 0;
+        const unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next >> 6) != 0x2) return 0;
+        code = code << 6 | (next & 0x3Fu);
     }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF) return 0;
+    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
     return length;
 }
 
@@ -34,19 +54,32 @@ std::string element(const char* name, const std::string& message, const std::str
            xml_escaped(body) + "</" + name + ">\n";
 }
 
+// An element of text, empty where there is none.
+std::string text_element(const char* name, const std::string& text) {
+    if (text.empty()) return std::string("    <") + name + "/>\n";
+    return std::string("    <") + name + ">" + xml_escaped(text) + "</" + name + ">\n";
+}
+
+// "CRC32: FPGA and reference"; a further set with its number as well, as a set may be named twice.
+std::string case_name(const Computation& set, Stage stage) {
+    std::string name = set.id < static_cast<int>(run_computations().size())
+                           ? set.name
+                           : "set " + std::to_string(set.id + 1) + ", " + set.label();
+    return name + ": " + stage_name(stage) + " and reference";
+}
+
 }  // namespace
 
 std::string xml_escaped(const std::string& text) {
     std::string out;
     for (size_t at = 0; at < text.size();) {
-        const char c = text[at];
-        const size_t length = utf8_length(text, at);
-        if (length == 0 || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+        const size_t length = xml_character(text, at);
+        if (length == 0) {
             out += '?';
             ++at;
             continue;
         }
-        switch (c) {
+        switch (text[at]) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
@@ -58,20 +91,44 @@ std::string xml_escaped(const std::string& text) {
     return out;
 }
 
-JunitReport::JunitReport() : started_(std::chrono::steady_clock::now()), last_(started_) {}
+JunitReport::JunitReport()
+    : started_(std::chrono::steady_clock::now()), last_(started_), timestamp_(timestamp_now()) {}
 
-void JunitReport::computed(Stage stage, Crc crc, const CrcOutcome& outcome) {
+void JunitReport::computed(Stage stage, int set, const CrcOutcome& outcome) {
     const auto now = std::chrono::steady_clock::now();
-    at(stage, crc) = Computation{true, outcome, seconds_between(last_, now)};
+    const size_t index = static_cast<size_t>(set);
+    if (made_.size() <= index) made_.resize(index + 1);
+    made_[index][static_cast<int>(stage)] = Made{true, outcome, seconds_between(last_, now)};
     last_ = now;
 }
 
-std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc, const std::string& unmade,
-                                   int* failures, int* errors, int* skipped) const {
-    const Computation& own = at(stage, crc);
-    const Computation& reference = at(Stage::reference, crc);
-    std::string text = std::string("    <testcase classname=\"sim_crc32.") + crc_words(crc) + "\" name=\"" +
-                       stage_words(stage) + " and reference\" time=\"" +
+void JunitReport::located(Stage stage, int set, const std::string& finding) {
+    findings_.push_back(Finding{stage, set, finding});
+}
+
+std::string JunitReport::findings_of(Stage stage, int set) const {
+    std::string text;
+    for (const Finding& finding : findings_) {
+        if (finding.stage == stage && finding.set == set) text += "\n+locate: " + finding.words;
+    }
+    return text;
+}
+
+bool JunitReport::is_case(const Verdict& verdict, Stage stage, const Computation& set) const {
+    // The model's pair on a short data file differs by design and is compared nowhere: not a case (Ant's schema has
+    // no skipped case), and the report's standard output says why.
+    if (stage != Stage::model || verdict.model_compared()) return true;
+    const Made own = at(stage, set.id);
+    const Made reference = at(Stage::reference, set.id);
+    return !own.made || !reference.made || !own.outcome.produced || !reference.outcome.produced;
+}
+
+std::string JunitReport::test_case(const Verdict& verdict, Stage stage, const Computation& set,
+                                   const std::string& unmade, int* failures, int* errors) const {
+    const Made own = at(stage, set.id);
+    const Made reference = at(Stage::reference, set.id);
+    std::string text = "    <testcase classname=\"sim_crc32." + xml_escaped(set.name) + "\" name=\"" +
+                       xml_escaped(case_name(set, stage)) + "\" time=\"" +
                        seconds_text(own.seconds + reference.seconds) + "\"";
     std::string inside;
     if (!own.made || !reference.made) {
@@ -79,21 +136,18 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc,
         inside = element("error", "not computed", "not computed", unmade);
     } else if (!reference.outcome.produced || !own.outcome.produced) {
         ++*errors;
-        const Computation& failed = reference.outcome.produced ? own : reference;
+        const Made& failed = reference.outcome.produced ? own : reference;
         std::string causes = failed.outcome.cause.text;
         if (!reference.outcome.produced && !own.outcome.produced) {
-            causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_words(stage) +
+            causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_name(stage) +
                      ": " + own.outcome.failure_text();
         }
-        inside = element("error", failed.outcome.line_text(), "no result", causes);
-    } else if (stage == Stage::model && !verdict.model_compared()) {
-        ++*skipped;
-        inside = "      <skipped message=\"" + xml_escaped(verdict.model_by_design()) + "\"/>\n";
+        inside = element("error", failed.outcome.failure_name(), "no result", causes);
     } else {
-        const std::string words = verdict.difference_words(stage, crc);
+        const std::string words = verdict.difference_words(stage, set.id);
         if (!words.empty()) {
             ++*failures;
-            inside = element("failure", words, "mismatch", words);
+            inside = element("failure", words, "mismatch", words + findings_of(stage, set.id));
         }
     }
     return inside.empty() ? text + "/>\n" : text + ">\n" + inside + "    </testcase>\n";
@@ -102,20 +156,32 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, Crc crc,
 std::string JunitReport::xml(const Verdict& verdict, const std::string& unmade) const {
     int failures = 0;
     int errors = 0;
-    int skipped = 0;
+    int tests = 0;
     std::string cases;
-    for (const Crc crc : {Crc::crc32, Crc::crc16}) {
+    for (const Computation& set : verdict.sets()) {
         for (const Stage stage : {Stage::model, Stage::fpga}) {
-            cases += test_case(verdict, stage, crc, unmade, &failures, &errors, &skipped);
+            if (!is_case(verdict, stage, set)) continue;
+            ++tests;
+            cases += test_case(verdict, stage, set, unmade, &failures, &errors);
         }
     }
-    const std::string counts = "tests=\"4\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
-                               std::to_string(errors) + "\" skipped=\"" + std::to_string(skipped) + "\" time=\"" +
+    std::string findings;
+    for (const Finding& finding : findings_) findings += finding.words + "\n";
+    const std::string counts = "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
+                               "\" errors=\"" + std::to_string(errors) + "\" time=\"" +
                                seconds_text(seconds_between(started_, std::chrono::steady_clock::now())) + "\"";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<testsuites name=\"sim_crc32\" " + counts + ">\n"
-           "  <testsuite name=\"sim_crc32\" " + counts + ">\n" +
+           // Ant's schema gives <testsuites> no attributes; the counts are the suite's.
+           "<testsuites>\n"
+           "  <testsuite name=\"sim_crc32\" package=\"sim_crc32\" id=\"0\" timestamp=\"" + timestamp_ +
+           "\" hostname=\"" + xml_escaped(host_name()) + "\" " + counts + ">\n"
+           "    <properties>\n"
+           "      <property name=\"data_file\" value=\"" + xml_escaped(data_file_path()) + "\"/>\n"
+           "      <property name=\"parameter_sets\" value=\"" + std::to_string(verdict.sets().size()) + "\"/>\n"
+           "    </properties>\n" +
            cases +
+           text_element("system-out", unmade.empty() ? "" : unmade + "\n") +
+           text_element("system-err", findings) +
            "  </testsuite>\n"
            "</testsuites>\n";
 }

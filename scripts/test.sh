@@ -38,6 +38,9 @@ mkdir -p "$logs/records"
 # a test that keeps a core busy claims as many slots (sim_crc32_tests_per_core in tests/CMakeLists.txt).
 tests_per_core=3
 line_jobs=$(($(nproc) * tests_per_core))
+# Every tree is built here before its tests run, so the test that builds it, which ctest run alone puts first
+# (cmake/TestsNeedTheBuild.cmake), is left out: in runs side by side with a build it would build the same tree.
+tree_built=(-FA '^test_executables_built$' -E '^build_test_executables$')
 # What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
 computing_niceness=10
 computing=(nice -n "$computing_niceness")
@@ -103,7 +106,7 @@ ctest_group() {
   local log="$logs/$slug.log" junit="$logs/$slug.xml"
   echo "test: $name"
   rm -f "$junit"
-  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "$@" \
+  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "${tree_built[@]}" "$@" \
     >"$log" 2>&1 || true
   local tests failures skipped
   tests=$(junit_count tests "$junit")
@@ -134,7 +137,7 @@ label_groups() {
   rm -f "$junit"
   ctest --test-dir "$tree" --show-only=json-v1 >"$listing" 2>"$log.listing" || true
   # Each line of ctest's output after the time it came, for the groups' wall times.
-  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$jobs" --output-junit "$junit" "$@" 2>&1 |
+  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$jobs" --output-junit "$junit" "${tree_built[@]}" "$@" 2>&1 |
     while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"; done >"$log" || true
   if ! python3 "$root/scripts/test_groups.py" "$listing" "$junit" "$log" >"$logs/$part.tsv" 2>>"$log.listing"; then
     echo "test: ctest ran no test in ${tree#"$root/"} (log: $log):" >&2
@@ -223,7 +226,9 @@ if [ -n "$windows_exe" ] &&
   label_groups 2-linux-windows "$release" "$(nproc)" 0 -L '^windows$' &
   windows_tests=$!
 fi
-if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
+# With the planted engine faults' builds, which their tests would otherwise make in the middle of the run.
+if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}" --target all \
+  --target engine_fault_builds; then
   # The fuzzer runs for a fixed time, after its fixture: in the run of the rest, ctest would start it only once
   # every test without a fixture had started, so it runs beside them in a ctest run of its own.
   label_groups 2-linux-fuzz "$release" "$(nproc)" "$computing_niceness" -L '^fuzz$' &

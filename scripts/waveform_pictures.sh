@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the waveform pictures in docs/pictures/ from real traces: a run on "123456789" against a traced virtual board,
 # with the model stage traced too, each opened in GTKWave with the project's save file under Xvfb and photographed.
+# The screen is 1366x768, the smallest the save files are made to fit.
 # waveform_pictures.sh [OUTDIR]   (default docs/pictures; run it again whenever the gateware or the save files change)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +38,7 @@ for number in $(seq 90 140); do
   fi
 done
 [ -n "$display" ] || { echo "waveform_pictures: no free X display from :90 to :140" >&2; exit 1; }
-Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
   [ -e "/tmp/.X11-unix/X${display#:}" ] && break

@@ -21,6 +21,18 @@
 
 namespace {
 
+// What the run told on standard error, from the last place of the words given up to and without the end given: a
+// line's end, or for a verdict's words (which the verdict, the last line, holds) the "; " or line's end after them;
+// "" where it told nothing so.
+std::string told(const std::string& errors, const std::string& from, const std::string& until) {
+    const size_t at = errors.rfind(from);
+    if (at == std::string::npos) return "";
+    if (until == "\n") return errors.substr(at, errors.find('\n', at) - at);
+    size_t end = errors.find(until, at);
+    end = errors.find_first_of(";\n", end);
+    return errors.substr(at, end - at);
+}
+
 // The report's cases as the shape checker reads them with Python's XML parser, or its complaint.
 RunResult cases_of(const std::string& report) {
     return run_in(".", "'" PYTHON3_EXECUTABLE "' '" JUNIT_SHAPE "' '" + report + "'");
@@ -34,49 +46,57 @@ struct JunitCase : NamedCase {
     int status;
     // The cases, one a line as junit_shape.py prints them; {dir}, {crc32}, {crc16}, {fpga32}, {fpga16} filled in.
     const char* cases;
+    const char* arguments = "";
+    // The program run: the model build with a fault planted gives pairs that differ and are located at once. Its
+    // standard output is held against the plain run's alone.
+    const char* binary = SIM_CRC32_BINARY;
 };
 
 const char* const all_pass =
-    "sim_crc32.CRC32 | model and reference | passed\n"
-    "sim_crc32.CRC32 | FPGA and reference | passed\n"
-    "sim_crc32.CRC16 | model and reference | passed\n"
-    "sim_crc32.CRC16 | FPGA and reference | passed\n";
+    "sim_crc32.CRC32 | CRC32: model and reference | passed\n"
+    "sim_crc32.CRC32 | CRC32: FPGA and reference | passed\n"
+    "sim_crc32.CRC16 | CRC16: model and reference | passed\n"
+    "sim_crc32.CRC16 | CRC16: FPGA and reference | passed\n";
 
 std::vector<JunitCase> junit_cases() {
     return {
         {{"agreeing_run"}, random_bytes(51200, 41), "none", "", 0, 0, all_pass},
         {{"faulty_board_fails_its_pairs"}, random_bytes(51200, 42), "flip", "", 1u << 16, 2,
-         "sim_crc32.CRC32 | model and reference | passed\n"
-         "sim_crc32.CRC32 | FPGA and reference | failure | the FPGA stage's CRC32 {fpga32} differs from the "
+         "sim_crc32.CRC32 | CRC32: model and reference | passed\n"
+         "sim_crc32.CRC32 | CRC32: FPGA and reference | failure | the FPGA stage's CRC32 {fpga32} differs from the "
          "reference's {crc32} | the FPGA stage's CRC32 {fpga32} differs from the reference's {crc32}\n"
-         "sim_crc32.CRC16 | model and reference | passed\n"
-         "sim_crc32.CRC16 | FPGA and reference | failure | the FPGA stage's CRC16 {fpga16} differs from the "
+         "sim_crc32.CRC16 | CRC16: model and reference | passed\n"
+         "sim_crc32.CRC16 | CRC16: FPGA and reference | failure | the FPGA stage's CRC16 {fpga16} differs from the "
          "reference's {crc16} | the FPGA stage's CRC16 {fpga16} differs from the reference's {crc16}\n"},
         {{"missing_port_is_an_error_with_its_cause"}, random_bytes(51200, 43), nullptr, "Can't open COM port\n", 0, 1,
-         "sim_crc32.CRC32 | model and reference | passed\n"
-         "sim_crc32.CRC32 | FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "
+         "sim_crc32.CRC32 | CRC32: model and reference | passed\n"
+         "sim_crc32.CRC32 | CRC32: FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "
          "file or directory\n"
-         "sim_crc32.CRC16 | model and reference | passed\n"
-         "sim_crc32.CRC16 | FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "
+         "sim_crc32.CRC16 | CRC16: model and reference | passed\n"
+         "sim_crc32.CRC16 | CRC16: FPGA and reference | error | Can't open COM port | {dir}/board: cannot open: No such "
          "file or directory\n"},
         {{"silent_board_is_an_error_with_its_cause"}, random_bytes(51200, 44), "mute", "Can't read FPGA result\n", 0,
          1,
-         "sim_crc32.CRC32 | model and reference | passed\n"
-         "sim_crc32.CRC32 | FPGA and reference | error | Can't read FPGA result | {dir}/board: received 0 of 4 "
+         "sim_crc32.CRC32 | CRC32: model and reference | passed\n"
+         "sim_crc32.CRC32 | CRC32: FPGA and reference | error | Can't read FPGA result | {dir}/board: received 0 of 4 "
          "bytes in {ms} ms\n"
-         "sim_crc32.CRC16 | model and reference | passed\n"
-         "sim_crc32.CRC16 | FPGA and reference | error | Can't read FPGA result | {dir}/board: received 0 of 4 "
+         "sim_crc32.CRC16 | CRC16: model and reference | passed\n"
+         "sim_crc32.CRC16 | CRC16: FPGA and reference | error | Can't read FPGA result | {dir}/board: received 0 of 4 "
          "bytes in {ms} ms\n"},
-        // The model covers only the bytes present: its pairs are not compared, and say why.
-        {{"short_file_skips_the_model_pairs"}, check_bytes, "none", "", 0, 0,
-         "sim_crc32.CRC32 | model and reference | skipped | the model stage's pair differs by design: the data "
-         "file holds 9 bytes, fewer than 51200, and the model stage covers only those while the others count each "
-         "missing byte as FF | \n"
-         "sim_crc32.CRC32 | FPGA and reference | passed\n"
-         "sim_crc32.CRC16 | model and reference | skipped | the model stage's pair differs by design: the data "
-         "file holds 9 bytes, fewer than 51200, and the model stage covers only those while the others count each "
-         "missing byte as FF | \n"
-         "sim_crc32.CRC16 | FPGA and reference | passed\n"},
+        // The model covers only the bytes present: its pairs are not compared, so no cases (the report's standard
+        // output says why).
+        {{"short_file_leaves_out_the_model_pairs"}, check_bytes, "none", "", 0, 0,
+         "sim_crc32.CRC32 | CRC32: FPGA and reference | passed\n"
+         "sim_crc32.CRC16 | CRC16: FPGA and reference | passed\n"},
+        // +locate's finding is in the failure's text.
+        {{"mismatch_with_locate_carries_the_finding"}, random_bytes(51200, 49), "none", "", 0, 2,
+         "sim_crc32.CRC32 | CRC32: model and reference | failure | {verdict32} | {verdict32}\n"
+         "+locate: {located32}\n"
+         "sim_crc32.CRC32 | CRC32: FPGA and reference | passed\n"
+         "sim_crc32.CRC16 | CRC16: model and reference | failure | {verdict16} | {verdict16}\n"
+         "+locate: {located16}\n"
+         "sim_crc32.CRC16 | CRC16: FPGA and reference | passed\n",
+         " +locate", SIM_CRC32_PLANTED_FAULT_BINARY},
     };
 }
 
@@ -90,12 +110,14 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
     if (c.board != nullptr) {
         board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
     }
-    const std::string program = "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY;
+    const std::string program = "env SIM_CRC32_PORT='" + dir.file("board") + "' " + c.binary + c.arguments;
     const RunResult plain = run_in(dir.path(), program);
     const RunResult run = run_in(dir.path(), program + " +junit");
 
     // Standard output, standard error and the status are those of the run without the report.
-    EXPECT_EQ(run.output, expected_run(c.data, c.fpga_failure, c.fpga_failure, c.flipped));
+    if (std::string(c.binary) == SIM_CRC32_BINARY) {
+        EXPECT_EQ(run.output, expected_run(c.data, c.fpga_failure, c.fpga_failure, c.flipped));
+    }
     EXPECT_EQ(run.output, plain.output);
     EXPECT_EQ(with_times_hidden(run.errors), with_times_hidden(plain.errors));
     EXPECT_EQ(run.status, c.status);
@@ -109,7 +131,17 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
                                {"{crc32}", hex("%08X", reference.crc32)},
                                {"{crc16}", hex("%04X", reference.crc16 >> 16)},
                                {"{fpga32}", hex("%08X", reference.crc32 ^ c.flipped)},
-                               {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)}}));
+                               {"{fpga16}", hex("%04X", (reference.crc16 ^ c.flipped) >> 16)},
+                               {"{verdict32}", told(run.errors, "the model stage's CRC32 ", " differs")},
+                               {"{verdict16}", told(run.errors, "the model stage's CRC16 ", " differs")},
+                               {"{located32}", told(run.errors, "the model stage's CRC32 first", "\n")},
+                               {"{located16}", told(run.errors, "the model stage's CRC16 first", "\n")}}));
+    // Against both published schemas of the format.
+    for (const char* schema : {JUNIT_10_XSD, ANT_JUNIT_XSD}) {
+        const RunResult valid = run_in(".", std::string("xmllint --noout --schema '") + schema + "' '" +
+                                                dir.file("logs/results.xml") + "'");
+        EXPECT_EQ(valid.status, 0) << schema << ": " << valid.errors << text_of_file(dir.file("logs/results.xml"));
+    }
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << "something left beside it";
 }
 
@@ -195,12 +227,42 @@ TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
     const RunResult read = cases_of(dir.file("logs/results.xml"));
     ASSERT_EQ(read.status, 0) << read.errors;
     EXPECT_EQ(read.output,
-              "sim_crc32.CRC32 | model and reference | passed\n"
-              "sim_crc32.CRC32 | FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
+              "sim_crc32.CRC32 | CRC32: model and reference | passed\n"
+              "sim_crc32.CRC32 | CRC32: FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
               "nothing compared\n"
-              "sim_crc32.CRC16 | model and reference | passed\n"
-              "sim_crc32.CRC16 | FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
+              "sim_crc32.CRC16 | CRC16: model and reference | passed\n"
+              "sim_crc32.CRC16 | CRC16: FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
               "nothing compared\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Each further set has its two cases, named apart from the run's own and from a set named twice; the report stays
+// valid against both schemas.
+TEST(JunitReportFile, ACaseForEachPairOfEveryFurtherSet) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 50));
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
+                                             " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const RunResult read = cases_of(dir.file("logs/results.xml"));
+    ASSERT_EQ(read.status, 0) << read.errors;
+    EXPECT_EQ(read.output,
+              std::string(all_pass) +
+                  "sim_crc32.CRC-8/SMBUS | set 3, CRC-8/SMBUS: model and reference | passed\n"
+                  "sim_crc32.CRC-8/SMBUS | set 3, CRC-8/SMBUS: FPGA and reference | passed\n"
+                  "sim_crc32.CRC-8/SMBUS | set 4, CRC-8/SMBUS: model and reference | passed\n"
+                  "sim_crc32.CRC-8/SMBUS | set 4, CRC-8/SMBUS: FPGA and reference | passed\n"
+                  "sim_crc32.random 1 | set 5, random 1 (poly 63CBE1E4, init 044C3CD7): model and reference | passed\n"
+                  "sim_crc32.random 1 | set 5, random 1 (poly 63CBE1E4, init 044C3CD7): FPGA and reference | passed\n");
+    for (const char* schema : {JUNIT_10_XSD, ANT_JUNIT_XSD}) {
+        const RunResult valid = run_in(".", std::string("xmllint --noout --schema '") + schema + "' '" +
+                                                dir.file("logs/results.xml") + "'");
+        EXPECT_EQ(valid.status, 0) << schema << ": " << valid.errors;
+    }
 }
 
 }  // namespace

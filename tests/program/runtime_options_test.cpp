@@ -27,7 +27,11 @@ const char* const plusargs_help =
     "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
     "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
     "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
-    "  +junit+file=PATH   the report goes to PATH\n";
+    "  +junit+file=PATH   the report goes to PATH\n"
+    "  +crc+sets=NAME,... also compute the named CRCs through all three stages (each a line on standard error);\n"
+    "                     +crc+sets=list lists them, +crc+sets=all takes them all\n"
+    "  +crc+random=N      also N random (polynomial, start value) sets, from a seed the run prints\n"
+    "  +crc+seed=S        the random sets of seed S (0 to 18446744073709551615)\n";
 
 const char* const usage_heading =
     "usage: sim_crc32 [PLUSARG]...\n"
@@ -47,7 +51,8 @@ struct EndingCase : NamedCase {
 };
 
 const char* const unknown_plusarg =
-    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit and +junit+file=PATH\n";
+    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, +junit+file=PATH, "
+    "+crc+sets=NAME,..., +crc+random=N and +crc+seed=S\n";
 
 // A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {
@@ -56,7 +61,7 @@ std::vector<EndingCase> ending_cases() {
         unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
         unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
         unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg,
-        unknown + "+junit+files=r.xml" + unknown_plusarg};
+        unknown + "+junit+files=r.xml" + unknown_plusarg, unknown + "+crc+set=CRC-8/SMBUS" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
@@ -96,6 +101,25 @@ std::vector<EndingCase> ending_cases() {
         {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", misspelt[5].c_str(), 4},
         {{"junit_files"}, " +junit+files=r.xml", false, "", misspelt[6].c_str(), 4},
         {{"junit_file_empty"}, " +junit+file=", false, "", "sim_crc32: +junit+file= takes the path of a file\n", 4},
+        // A set the catalogue does not hold is refused before any stage, as is a bad count or seed.
+        {{"unknown_set_name"}, " +crc+sets=CRC-16/XMODEM,CRC-16/KERMIT", false, "",
+         "sim_crc32: +crc+sets= takes names of the CRC catalogue, 'all' or 'list', not 'CRC-16/KERMIT' "
+         "(+crc+sets=list lists them)\n",
+         4},
+        {{"empty_set_name"}, " +crc+sets=CRC-16/XMODEM,", false, "",
+         "sim_crc32: +crc+sets= takes names of the CRC catalogue, 'all' or 'list', not '' (+crc+sets=list lists "
+         "them)\n",
+         4},
+        {{"list_with_a_bad_plusarg"}, " +crc+sets=list +crc+random=x", false, "",
+         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not 'x'\n", 4},
+        {{"random_too_many"}, " +crc+random=1001", false, "",
+         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '1001'\n", 4},
+        {{"random_negative"}, " +crc+random=-1", false, "",
+         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '-1'\n", 4},
+        {{"seed_past_64_bits"}, " +crc+random=1 +crc+seed=18446744073709551616", false, "",
+         "sim_crc32: +crc+seed= takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'\n",
+         4},
+        {{"crc_misspelt"}, " +crc+set=CRC-8/SMBUS", false, "", misspelt[7].c_str(), 4},
     };
 }
 
@@ -130,6 +154,8 @@ TEST(PlusargsThatGoOn, StartTheRun) {
         {" +trace+bytes=1 +locate", "logs/model.vcd"},
         {" +trace+bytes=9 +trace+bytes=51200 +trace+file=a.vcd +trace+file=b.vcd", "b.vcd"},
         {" +other +loc +tr +verilator+seed+3", nullptr},
+        {" +crc+sets=all +crc+random=1000 +crc+seed=18446744073709551615", nullptr},
+        {" +crc+sets=crc-8/smbus +crc+random=0 +crc+seed=0", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

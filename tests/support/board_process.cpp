@@ -18,10 +18,13 @@
 #include "program_run.h"
 
 BoardProcess::BoardProcess(const std::string& link, const std::vector<std::string>& options)
+    : BoardProcess(Binary{VIRTUAL_BOARD_BINARY}, link, options) {}
+
+BoardProcess::BoardProcess(const Binary& binary, const std::string& link, const std::vector<std::string>& options)
     : log_path_(link + ".log") {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> words{VIRTUAL_BOARD_BINARY};
+    std::vector<std::string> words{binary.path};
     words.insert(words.end(), options.begin(), options.end());
     if (!link.empty()) words.push_back(link);
     std::vector<char*> argv;

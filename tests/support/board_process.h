@@ -11,6 +11,11 @@ class BoardProcess {
   public:
     // Starts the board with options (such as "--fault=mute") and link, and waits until it is ready.
     BoardProcess(const std::string& link, const std::vector<std::string>& options = {});
+    // The same with another build of the board, such as one whose engine has a fault planted.
+    struct Binary {
+        std::string path;
+    };
+    BoardProcess(const Binary& binary, const std::string& link, const std::vector<std::string>& options = {});
     ~BoardProcess();
     BoardProcess(const BoardProcess&) = delete;
     BoardProcess& operator=(const BoardProcess&) = delete;

@@ -33,9 +33,11 @@ def main():
     if not suite.get("name"):
         fail("the suite has no name")
     seconds(suite)
-    cases = list(suite)
-    if not cases or any(case.tag != "testcase" for case in cases):
-        fail("the suite holds something other than <testcase>, or nothing")
+    # Beside its cases a suite may hold its properties and its standard output and error, as both schemas allow.
+    cases = [child for child in suite if child.tag == "testcase"]
+    if not cases or any(child.tag not in ("testcase", "properties", "system-out", "system-err") for child in suite):
+        fail("the suite holds something other than <testcase>, <properties>, <system-out> and <system-err>, "
+             "or no case")
     counted = {outcome: 0 for outcome in OUTCOMES}
     lines = []
     for case in cases:

@@ -27,7 +27,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\xc2\xb5s \xe2\x80\x94 \xf0\x9f\x98\x80"},
                       EscapeCase{{"lone_continuation_byte"}, "a\x80z", "a?z"},
                       EscapeCase{{"cut_sequence_at_the_end"}, "a\xe2\x80", "a??"},
-                      EscapeCase{{"latin1_path"}, "/tmp/caf\xe9", "/tmp/caf?"}),
+                      EscapeCase{{"latin1_path"}, "/tmp/caf\xe9", "/tmp/caf?"},
+                      // What XML cannot hold, each byte as '?': an overlong '/', a surrogate, U+FFFE, U+FFFF,
+                      // U+110000 and the lead bytes that never begin a character.
+                      EscapeCase{{"overlong_form"}, "a\xc0\xafz", "a??z"},
+                      EscapeCase{{"overlong_three_bytes"}, "a\xe0\x80\xafz", "a???z"},
+                      EscapeCase{{"surrogate"}, "a\xed\xa0\x80z", "a???z"},
+                      EscapeCase{{"not_a_character_fffe"}, "a\xef\xbf\xbez", "a???z"},
+                      EscapeCase{{"not_a_character_ffff"}, "a\xef\xbf\xbfz", "a???z"},
+                      EscapeCase{{"past_10ffff"}, "a\xf4\x90\x80\x80z", "a????z"},
+                      EscapeCase{{"lead_bytes_past_f4"}, "a\xf8\x88\x80\x80\x80z", "a?????z"},
+                      EscapeCase{{"last_code_point_kept"}, "a\xf4\x8f\xbf\xbfz", "a\xf4\x8f\xbf\xbfz"},
+                      EscapeCase{{"private_use_kept"}, "a\xee\x80\x80z", "a\xee\x80\x80z"}),
     case_name<EscapeCase>);
 
 // The CRC-16's reports agree while the lower halves differ: the failure names the whole registers, as the verdict.
@@ -45,8 +56,9 @@ TEST(JunitXml, HiddenHalfDifferenceFailsWithTheRegisters) {
     verdict.result(Stage::fpga, Crc::crc32, 0x12345678u);
     verdict.result(Stage::fpga, Crc::crc16, 0x05180001u);
     const std::string xml = report.xml(verdict, "");
-    EXPECT_NE(xml.find("tests=\"4\" failures=\"1\" errors=\"0\" skipped=\"0\""), std::string::npos) << xml;
-    EXPECT_NE(xml.find("<testcase classname=\"sim_crc32.CRC16\" name=\"FPGA and reference\""), std::string::npos);
+    EXPECT_NE(xml.find("tests=\"4\" failures=\"1\" errors=\"0\" time="), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"sim_crc32.CRC16\" name=\"CRC16: FPGA and reference\""),
+              std::string::npos);
     EXPECT_NE(xml.find("<failure message=\"the FPGA stage's CRC16 register 05180001 differs from the "
                        "reference's 05180000\" type=\"mismatch\">"),
               std::string::npos)

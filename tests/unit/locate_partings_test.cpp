@@ -24,7 +24,8 @@ Verdict all_differ() {
 
 std::string located_with(const std::string& path) {
     testing::internal::CaptureStderr();
-    const bool went_on = locate_partings(path.c_str(), all_differ(), nullptr, 0);
+    const Verdict verdict = all_differ();
+    const bool went_on = locate_partings(path.c_str(), verdict, verdict.sets_to_locate(), nullptr, 0);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(went_on);
     return said;

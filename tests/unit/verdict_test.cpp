@@ -55,3 +55,78 @@ INSTANTIATE_TEST_SUITE_P(
     case_name<VerdictCase>);
 
 }  // namespace
+
+namespace {
+
+// A further set: named in the verdict by its label, in its own width, its failures among the missing.
+struct FurtherCase : NamedCase {
+    Computation set;
+    Stage stage;  // the one computation of the further set that gives another value, or none
+    bool produced;
+    uint32_t value;
+    const char* line;
+    int status;
+};
+
+Computation further(const char* name, int width, uint32_t poly, bool random) {
+    Computation set;
+    set.name = name;
+    set.width = width;
+    set.poly = poly;
+    set.random = random;
+    return set;
+}
+
+class FurtherSetWords : public ::testing::TestWithParam<FurtherCase> {};
+
+TEST_P(FurtherSetWords, CoverEverySet) {
+    const FurtherCase& c = GetParam();
+    Verdict verdict;
+    verdict.add(c.set);
+    ASSERT_EQ(verdict.sets().size(), 3u);
+    EXPECT_EQ(verdict.sets()[2].id, 2);
+    verdict.model_covered(crc_byte_limit);
+    for (const Stage stage : {Stage::model, Stage::reference, Stage::fpga}) {
+        verdict.result(stage, Crc::crc32, sound_crc32);
+        verdict.result(stage, Crc::crc16, sound_crc16);
+        verdict.result(stage, 2, 0x31C30000u);
+    }
+    if (c.produced) {
+        verdict.result(c.stage, 2, c.value);
+    } else {
+        verdict.no_result(c.stage, 2, FailureLine::fpga_result);
+    }
+    EXPECT_EQ(verdict.line(), c.line);
+    EXPECT_EQ(verdict.status(), c.status);
+    EXPECT_EQ(verdict.agrees(2), c.status == status_agreement);
+    EXPECT_TRUE(verdict.agrees(0));
+    const std::vector<Computation> located = verdict.sets_to_locate();
+    EXPECT_EQ(located.size(), c.status == status_mismatch ? 1u : 0u);
+    if (!located.empty()) {
+        EXPECT_EQ(located[0].id, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FurtherSetWords,
+    ::testing::Values(
+        FurtherCase{{"agreement"}, further("CRC-16/XMODEM", 16, 0x10210000u, false), Stage::fpga, true, 0x31C30000u,
+                    "all three stages agree: CRC32 = 022CE588, CRC16 = 0518, and so does the further parameter set",
+                    status_agreement},
+        FurtherCase{{"named_set_differs"}, further("CRC-16/XMODEM", 16, 0x10210000u, false), Stage::fpga, true,
+                    0x31C40000u, "the FPGA stage's CRC-16/XMODEM 31C4 differs from the reference's 31C3",
+                    status_mismatch},
+        FurtherCase{{"below_the_width"}, further("CRC-16/XMODEM", 16, 0x10210000u, false), Stage::model, true,
+                    0x31C30001u,
+                    "the model stage's CRC-16/XMODEM register 31C30001 differs from the reference's 31C30000",
+                    status_mismatch},
+        FurtherCase{{"random_set_named_with_its_parameters"}, further("random 1", 32, 0x1A2B3C4Du, true),
+                    Stage::model, true, 0x31C30008u,
+                    "the model stage's random 1 (poly 1A2B3C4D, init 00000000) 31C30008 differs from the "
+                    "reference's 31C30000",
+                    status_mismatch},
+        FurtherCase{{"without_a_result"}, further("CRC-8/SMBUS", 8, 0x07000000u, false), Stage::fpga, false, 0,
+                    "no FPGA CRC-8/SMBUS: Can't read FPGA result", status_no_result}),
+    case_name<FurtherCase>);
+
+}  // namespace

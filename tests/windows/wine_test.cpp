@@ -70,6 +70,11 @@ std::vector<Case> cases() {
     no_data_file.exchanges = 0;
     Case answers_early = faulty_board("BoardAnswersBeforeTheBreak", "early", cant_read);
     answers_early.errors_say = " before it was lifted: the board answered before the break";
+    // The random sets of a seed are drawn alike by both builds: the board sees the same headers.
+    Case further_sets =
+        good_board("FurtherSets", random_bytes(51200, 9), " +crc+sets=CRC-16/XMODEM +crc+random=3 +crc+seed=7");
+    further_sets.exchanges = 6;
+    further_sets.errors_say = "sim_crc32: set 4 of 6, random 1 (width 32, poly 63CBE1E4, init 044C3CD7): ";
     return {
         good_board("LongRandomFile", random_bytes(51200 + 4096, 2026)),
         good_board("ExactlyTheByteLimit", random_bytes(51200, 11)),
@@ -78,6 +83,7 @@ std::vector<Case> cases() {
         good_board("EmptyFile", std::vector<uint8_t>{}),
         // Only --help and -h ask for the usage: other arguments, near ones among them, change nothing.
         good_board("WithArguments", random_bytes(51200, 9), " --helpful -hx other.bin"),
+        further_sets,
         no_data_file,
         // The board's answer is what the report shows, and what it sends during the data is purged.
         faulty_board("BoardFlipsABit", "flip", "", 1u << 16),

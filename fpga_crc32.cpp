@@ -62,7 +62,11 @@ CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t 
     if (!com_send_break_discarding_input(port, &early)) return failure(port, FailureLine::com_write);
     progress.waiting_for_result(std::chrono::milliseconds(com_timeout_ms));
     uint8_t answer[wire_result_size];
-    if (com_read(port, answer, sizeof answer) != static_cast<int>(sizeof answer)) {
+    const bool answered = com_read(port, answer, sizeof answer) == static_cast<int>(sizeof answer);
+    // Settings that another program changed meanwhile (CR/LF translation, flow control, the speed) change the
+    // bytes on their way: whatever came back is not the board's answer to the data.
+    if (!com_settings_kept(port)) return failure(port, FailureLine::fpga_result);
+    if (!answered) {
         CrcOutcome no_answer = failure(port, FailureLine::fpga_result);
         if (early > 0) {
             // Nothing came after the break because it all came before: the board's fault, not the line's.

@@ -17,12 +17,14 @@ enum class CauseKind {
     held_exclusive,  // another program, or a run ended by SIGKILL, left the line's exclusive flag set
     not_rfc2217,     // the server at the address never agreed on RFC 2217
     server_closed,   // the server closed the connection
+    server_busy,     // the server turns the connection away, as another client holds its port
     line_stalled,    // a write that the line took none of
     no_answer,       // a read that received none of its bytes in time
     timed_out,       // any other transfer or wait that ran out of time
     hung_up,         // the line hung up
     answered_early,  // the board answered before the break that asks for its answer
     stopped,         // the program was stopped during the exchange
+    settings_changed,  // another program changed the line's settings during the exchange
     interrupted,     // the run was interrupted
     file_missing,    // a file that does not exist
     read_error,      // a file that cannot be opened as one or read

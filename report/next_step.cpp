@@ -44,8 +44,12 @@ std::string next_step(const Cause& cause) {
                    "settings and the breaks: for ser2net its connection needs 'accepter: telnet(rfc2217),tcp,PORT' "
                    "(a plain 'tcp' accepter passes neither); another server must offer RFC 2217 on that port";
         case CauseKind::server_closed:
-            return "ser2net closes at once when another user holds the board ('Port already in use' in its log) or "
-                   "its device is missing; in a labgrid farm, 'labgrid-client acquire' the place before the run";
+            return "ser2net closes at once when it cannot open its device (missing, or held by another program: its "
+                   "log says why); in a labgrid farm, 'labgrid-client acquire' the place before the run";
+        case CauseKind::server_busy:
+            return "another client is connected to that port of the server (another sim_crc32, a terminal, "
+                   "'labgrid-client console'): end it, or in a labgrid farm 'labgrid-client acquire' the place "
+                   "before the run";
         case CauseKind::held_exclusive:
             return "another program keeps the line for itself, or a run killed with SIGKILL left its exclusive flag: "
                    "'fuser -v " + cause.place + "' names the programs that have it open (a virtual board always "
@@ -64,6 +68,10 @@ std::string next_step(const Cause& cause) {
                    "SIM_CRC32_PORT names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs "
                    "the FPGA); with a virtual board, read its log";
         // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
+        case CauseKind::settings_changed:
+            return "another program changed the line's settings while the run had it (stty, a terminal program, or "
+                   "a library such as pyserial opening the port): 'fuser -v " + cause.place + "' names the programs "
+                   "that have it open; run again once none does";
         case CauseKind::answered_early:
         case CauseKind::stopped:
         case CauseKind::other:

@@ -7,12 +7,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+# Whether a word is among the rest: no pipe into 'grep -q', whose early exit fails the pipe under pipefail.
+listed() { local word; for word in "${@:2}"; do [ "$word" = "$1" ] && return 0; done; return 1; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 # Installed packages of the other groups that the run's group does not name.
 mapfile -t own < <("$root/scripts/setup.sh" --list run)
 hidden=()
 while IFS= read -r package; do
-  printf '%s\n' "${own[@]}" | grep -qxF "$package" && continue
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || continue
+  listed "$package" "${own[@]}" && continue
+  installed "$package" || continue
   hidden+=("$package")
 done < <("$root/scripts/setup.sh" --list build fpga remote fuzz windows | sort -u)
 if [ "${1:-}" = --hidden ]; then

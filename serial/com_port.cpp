@@ -102,4 +102,13 @@ bool com_send_break_discarding_input(com_handle handle, int* discarded) {
     return handle != nullptr && send_break(*handle, discarded);
 }
 
+bool com_settings_kept(com_handle handle) {
+    if (handle == nullptr) return false;
+    const std::string changed = handle->settings_changed();
+    if (changed.empty()) return true;
+    handle->record_failure(CauseKind::settings_changed,
+                           "the line's settings were changed during the exchange (" + changed + ")");
+    return false;
+}
+
 bool com_clear_receive_buffer(com_handle handle) { return handle != nullptr && handle->purge_input() >= 0; }

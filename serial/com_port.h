@@ -35,6 +35,11 @@ bool com_send_break(com_handle handle);
 // of a board that answered early among them). Returns false as com_send_break does, or when the purge failed.
 bool com_send_break_discarding_input(com_handle handle, int* discarded);
 
+// Whether the line still has the settings com_open gave it: another program (stty, a terminal program, a library
+// that opens the port) may change them while the port is open, and bytes then change on their way or go. False,
+// with the cause of kind settings_changed as com_failure's, when they were changed.
+bool com_settings_kept(com_handle handle);
+
 // Throws away every received byte not yet read. Returns true on success.
 bool com_clear_receive_buffer(com_handle handle);
 

@@ -30,6 +30,10 @@ struct com_port {
     // with the cause recorded.
     virtual int purge_input() = 0;
 
+    // What another program changed of the settings this line was given ("OPOST ONLCR turned on"), empty when
+    // they are as given or the line cannot tell (a network line's settings are the server's).
+    virtual std::string settings_changed() { return ""; }
+
     // Gives the line back as it was found; the object is destroyed right after.
     virtual bool close() = 0;
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "com_port_device.h"
+#include "line_settings.h"
 #include "held_lines.h"
 #include "interruption.h"
 #include "posix_wait.h"
@@ -75,6 +76,7 @@ class DevicePort final : public com_port {
             return fail(CauseKind::held_exclusive, "held by another program (in exclusive use)");
         }
         const std::string locked = lock_files_.take(path_, fd_);
+        for (const std::string& note : lock_files_.notes()) fprintf(stderr, "sim_crc32: %s\n", note.c_str());
         if (!locked.empty()) return fail(CauseKind::held, locked);
         for (const std::string& file : lock_files_.files()) held_.lock_file_made(file);
         set_exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
@@ -101,6 +103,8 @@ class DevicePort final : public com_port {
             return fail_system("cannot set the speed");
         }
         if (tcsetattr(fd_, TCSANOW, &line) != 0) return fail_system("cannot apply the line settings");
+        // As the driver holds them (it may leave out what it does not support), for the check after each exchange.
+        if (tcgetattr(fd_, &given_) != 0) given_ = line;
         int dtr = TIOCM_DTR;
         ioctl(fd_, TIOCMBIS, &dtr);  // a line without modem lines, such as a pseudo-terminal, is no error
         return true;
@@ -169,6 +173,12 @@ class DevicePort final : public com_port {
         return release();
     }
 
+    std::string settings_changed() override {
+        termios now{};
+        if (tcgetattr(fd_, &now) != 0) return "";
+        return settings_difference(given_, now);
+    }
+
   private:
     bool fail(CauseKind kind, const std::string& reason) {
         record_failure(kind, reason);
@@ -232,6 +242,7 @@ class DevicePort final : public com_port {
     int fd_;
     std::string path_;
     termios original_{};
+    termios given_{};
     bool have_original_ = false;
     bool set_exclusive_ = false;
     UucpLock lock_files_;

@@ -16,8 +16,12 @@ int watch_opens_and_closes(const std::string& path, std::string* error);
 // The hosts that hold the line, counted from the watch's events.
 class HostCount {
   public:
-    // Takes the events that have come on watch_fd. True when the last host of the line closed it among them.
-    bool all_closed(int watch_fd);
+    // Takes the events that have come on watch_fd for the slave at path. True when the last host of the line
+    // closed it among them, even if another host opened it again after (open A, close A, open B): A's close still
+    // ends A's exchange.
+    bool all_closed(int watch_fd, const std::string& path);
+    // How many hosts hold the line now.
+    int holders() const { return holders_; }
 
   private:
     int holders_ = 0;

@@ -25,6 +25,13 @@ constexpr milliseconds agreement_timeout{3000};
 // Data bytes held before they go out together; a command or a read sends them at once. Sending each byte
 // in a packet of its own would make the network line slower than the serial one.
 constexpr size_t hold_limit = 1024;
+// What ser2net sends before it closes on a client that comes while another holds the port; how long a client
+// so turned away comes back, and how often.
+constexpr const char* in_use_words = "Port already in use";
+constexpr milliseconds in_use_patience{1500};
+constexpr milliseconds in_use_retry_step{50};
+// How long a client listens for the server's first words before it speaks itself.
+constexpr milliseconds first_words_wait{100};
 
 const char* command_name(uint8_t command) {
     switch (command) {
@@ -71,6 +78,9 @@ class NetworkPort final : public com_port {
 
     // Telnet options first, then the line settings, each awaited.
     bool set_up(int baud) {
+        // ser2net speaks first: its own options, or why it turns the client away before it closes. Heard before
+        // the requests go out, those words are not lost to the reset that its close sends over bytes it never read.
+        pump_.until([&] { return pump_.received() > 0; }, com_clock::now() + first_words_wait);
         receiver_.request_options();
         outgoing_.add_control(receiver_.take_outgoing());
         const Pump agreed = pump_.until([&] { return receiver_.options_agreed() || receiver_.option_refused(); },
@@ -148,6 +158,9 @@ class NetworkPort final : public com_port {
     // of the opens right after a close failed so without this wait.
     bool close() override { return pump_.close(com_clock::now() + line_timeout); }
 
+    // The open failed as the server turned it away: another client holds its port, or was just closing.
+    bool turned_away() const { return turned_away_; }
+
   private:
     using Pump = Rfc2217Pump::End;
 
@@ -213,6 +226,7 @@ class NetworkPort final : public com_port {
         for (size_t i = 0; i < n; ++i) said += sent[i] >= 0x20 && sent[i] < 0x7F ? static_cast<char>(sent[i]) : ' ';
         said.erase(0, said.find_first_not_of(' '));
         said.erase(said.find_last_not_of(' ') + 1);
+        turned_away_ = kind == CauseKind::server_closed && said.find(in_use_words) != std::string::npos;
         record_failure(kind, said.empty() ? reason : reason + ", saying \"" + said + "\"");
         return false;
     }
@@ -226,6 +240,7 @@ class NetworkPort final : public com_port {
     Rfc2217Receiver& receiver_ = pump_.receiver();
     Rfc2217Outgoing& outgoing_ = pump_.outgoing();
     std::string where_;
+    bool turned_away_ = false;
 };
 
 }  // namespace
@@ -236,16 +251,36 @@ std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cau
         *cause = Cause::at(CauseKind::other, address, "not an address of the form rfc2217://HOST:PORT");
         return nullptr;
     }
-    std::string reason;
-    const int fd = connect_within(parsed.host, parsed.port, line_timeout, &reason);
-    if (fd < 0) {
-        *cause = Cause::at(interruption_requested() ? CauseKind::interrupted : CauseKind::other, address, reason);
-        return nullptr;
-    }
-    auto port = std::make_unique<NetworkPort>(fd, address);
-    if (!port->set_up(baud)) {
+    // ser2net turns a client away ("Port already in use") while it still takes down the connection before, for
+    // some 0.35 s after a client killed with SIGKILL: a run right after one is given that long, and more.
+    const auto turned_away_until = com_clock::now() + in_use_patience;
+    bool said_in_use = false;
+    for (;;) {
+        std::string reason;
+        const int fd = connect_within(parsed.host, parsed.port, line_timeout, &reason);
+        if (fd < 0) {
+            *cause = Cause::at(interruption_requested() ? CauseKind::interrupted : CauseKind::other, address, reason);
+            return nullptr;
+        }
+        auto port = std::make_unique<NetworkPort>(fd, address);
+        if (port->set_up(baud)) return port;
         *cause = port->failure();
-        return nullptr;
+        // A close without words may be the same refusal, its words lost to a reset: tried again as well.
+        if (cause->kind != CauseKind::server_closed) return nullptr;
+        said_in_use = said_in_use || port->turned_away();
+        port.reset();
+        if (com_clock::now() >= turned_away_until) {
+            if (!said_in_use) return nullptr;
+            *cause = Cause(CauseKind::server_busy,
+                           std::string(address) + ": the server closed the connection, saying \"" + in_use_words +
+                               "\", again and again for " + std::to_string(in_use_patience.count()) +
+                               " ms: another client holds that port",
+                           address);
+            return nullptr;
+        }
+        if (!interruptible_pause(in_use_retry_step)) {
+            *cause = Cause::at(CauseKind::interrupted, address, "interrupted");
+            return nullptr;
+        }
     }
-    return port;
 }

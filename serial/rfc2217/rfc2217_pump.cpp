@@ -75,6 +75,7 @@ void Rfc2217Pump::receive_some() {
         server_closed();
         return;
     }
+    received_ += static_cast<uint64_t>(n);
     receiver_.receive(chunk, static_cast<size_t>(n));
     outgoing_.add_control(receiver_.take_outgoing());
     if (!receiver_.failure().empty()) {

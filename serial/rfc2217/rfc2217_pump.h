@@ -43,6 +43,9 @@ class Rfc2217Pump {
         }
     }
 
+    // Bytes received from the server so far.
+    uint64_t received() const { return received_; }
+
     // Sends what the socket takes now, without waiting.
     void send_some();
 
@@ -72,6 +75,7 @@ class Rfc2217Pump {
     // Bytes handed to the kernel so far, and how many of them there were up to the last data byte.
     uint64_t sent_ = 0;
     uint64_t data_sent_ = 0;
+    uint64_t received_ = 0;
     std::string broken_;
     CauseKind broken_kind_ = CauseKind::other;
     End waited_ = End::done;

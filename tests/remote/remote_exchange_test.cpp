@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "com_timeout.h"
 #include "crc_parameters.h"
 #include "fpga_crc32.h"
 #include "support/board_behind_ser2net.h"
@@ -228,6 +229,19 @@ TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
         ASSERT_NE(line, nullptr) << "open " << i << ": " << open_cause.text;
         EXPECT_TRUE(com_close(line));
     }
+}
+
+// ser2net closes its side as soon as the client has closed its own: the close's wait ends then, never running on
+// to its deadline (com_timeout_ms).
+TEST(Ser2netOneUserAtATime, CloseEndsOnceSer2netHasClosed) {
+    const BoardBehindSer2net remote;
+    Cause open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause.text;
+    const auto start = steady::now();
+    EXPECT_TRUE(com_close(line));
+    const auto waited = std::chrono::duration_cast<milliseconds>(steady::now() - start).count();
+    EXPECT_LT(waited, com_timeout_ms) << "the close waited to its deadline after ser2net had closed";
 }
 
 TEST(Ser2netGoesAway, StoppedInTheMiddleOfTheDataGivesTheWriteFailure) {

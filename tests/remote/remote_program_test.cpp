@@ -108,11 +108,17 @@ TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
     // ser2net says "Port already in use" before it closes, but a reset can lose its words.
     EXPECT_NE(second.errors.find(server.address() + ": the server closed the connection"), std::string::npos)
         << second.errors;
-    EXPECT_NE(second.errors.find("sim_crc32: hint: ser2net closes at once when another user holds the board ('Port "
-                                 "already in use' in its log) or its device is missing; in a labgrid farm, "
-                                 "'labgrid-client acquire' the place before the run\n"),
-              std::string::npos)
-        << second.errors;
+    // Its words, when they come, tell another client's hold of the port, after a moment of trying again.
+    if (second.errors.find("Port already in use") != std::string::npos) {
+        EXPECT_NE(second.errors.find("\"Port already in use\", again and again for 1500 ms: another client holds that "
+                                     "port\nsim_crc32: hint: another client is connected to that port of the server"),
+                  std::string::npos)
+            << second.errors;
+    } else {
+        EXPECT_NE(second.errors.find("sim_crc32: hint: ser2net closes at once when it cannot open its device"),
+                  std::string::npos)
+            << second.errors;
+    }
     com_close(holder);
 
     const RunResult later = run_program(dir, server.address());
@@ -149,7 +155,9 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
     std::ifstream("/proc/" + std::to_string(owner) + "/comm") >> owner_name;
     ASSERT_EQ(owner_name, "ser2net");
 
-    const RunResult local = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    // ser2net's lock is in the system's lock directory, where these runs look (and make theirs) too.
+    const std::string system_locks = "env -u SIM_CRC32_LOCK_DIR SIM_CRC32_PORT='" + dir.file("board") + "' ";
+    const RunResult local = run_in(dir.path(), system_locks + SIM_CRC32_BINARY);
     EXPECT_EQ(local.output, expected_run(data, cant_open_port, cant_open_port, 0));
     EXPECT_EQ(local.status, 1);
     EXPECT_EQ(local.errors.substr(0, local.errors.find('\n') + 1),
@@ -162,7 +170,7 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
     for (int tries = 0; tries < 500 && access(lock_file.c_str(), F_OK) == 0; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const RunResult later = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    const RunResult later = run_in(dir.path(), system_locks + SIM_CRC32_BINARY);
     EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << later.errors;
     EXPECT_EQ(later.status, 0);
 }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -135,6 +136,46 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
     const long waited = elapsed_ms(start);
     EXPECT_TRUE(server.closed()) << "the close returned before the server had closed its side";
     EXPECT_LT(waited, com_timeout_ms + 1000);
+}
+
+// A server that closes as soon as the client does ends the close's wait at once: the close never runs on to its
+// deadline (com_timeout_ms) once the server's side is closed.
+TEST(ScriptedServer, CloseEndsWhenAServerThatClosesAtOnceHasClosed) {
+    ScriptedServer server(Script{});
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    Cause open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause.text;
+    const auto start = steady::now();
+    EXPECT_TRUE(com_close(line));
+    EXPECT_LT(elapsed_ms(start), com_timeout_ms) << "the close waited to its deadline after the server had closed";
+    EXPECT_TRUE(server.closed());
+}
+
+void count_alarm(int) {}
+
+// Signals that come during the close's wait (here SIGALRM every 20 ms, without SA_RESTART) do not end it: it
+// still waits for the server, which takes 500 ms to close.
+TEST(ScriptedServer, SignalsDuringTheCloseDoNotEndItsWait) {
+    Script script;
+    script.close_delay_ms = 500;
+    ScriptedServer server(script);
+    ScopedEnv port("SIM_CRC32_PORT", server.address());
+    Cause open_cause;
+    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(line, nullptr) << open_cause.text;
+    struct sigaction alarm_action {}, before {};
+    alarm_action.sa_handler = count_alarm;
+    sigemptyset(&alarm_action.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &alarm_action, &before), 0);
+    const itimerval every_20_ms{{0, 20000}, {0, 20000}};
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &every_20_ms, nullptr);
+    const bool closed = com_close(line);
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(server.closed()) << "a signal ended the close's wait before the server had closed its side";
 }
 
 // 0 when the line closed after an interruption, 1 when the close failed, 4 without a line.

@@ -4,16 +4,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cpp_crc32.h"
@@ -171,6 +175,26 @@ CrcOutcome server_without_its_device(Scene& scene) {
     return exchange_with(server.address());
 }
 
+// ser2net turns away a client while another is connected to the port ("Port already in use"): past the moment it
+// is given, the run says another client holds the port, not that another user holds the board.
+CrcOutcome server_port_held_by_another_client(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"));
+    Ser2netProcess server(scene.dir.path(), scene.dir.file("board"));
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(server.port()));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char first = 0;
+    // Connected once ser2net has begun its Telnet negotiation with it.
+    if (connect(other, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || recv(other, &first, 1, 0) != 1) {
+        scene.skipped = "the other client could not connect";
+    }
+    const CrcOutcome outcome = exchange_with(server.address());
+    close(other);
+    return outcome;
+}
+
 // A line whose output is stopped takes no byte, as an adapter does whose CTS the board never asserts.
 CrcOutcome line_that_takes_nothing(Scene&) {
     PtyPair pty;
@@ -192,6 +216,29 @@ CrcOutcome board_that_answers_early(Scene& scene) { return board_with_fault(scen
 // More data than the way to the board holds, so that the program still writes when the board hangs up.
 CrcOutcome board_that_hangs_up(Scene& scene) {
     return board_with_fault(scene, "hangup", random_bytes(4 * crc_byte_limit, 62));
+}
+
+// Another program turns on CR/LF translation of the line's output while the data go out (stty -F PORT opost
+// onlcr): the board receives a CR before each LF, so the exchange is void, with a cause of its own.
+CrcOutcome settings_changed_during_the_exchange(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"));
+    const long before = board.bytes_read();
+    std::thread other([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (board.bytes_read() - before < 8 + 1000 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const int fd = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios settings{};
+        if (fd >= 0 && tcgetattr(fd, &settings) == 0) {
+            settings.c_oflag |= OPOST | ONLCR;
+            tcsetattr(fd, TCSANOW, &settings);
+        }
+        if (fd >= 0) close(fd);
+    });
+    const CrcOutcome outcome = exchange_with(board.line_path(), random_bytes(crc_byte_limit, 63));
+    other.join();
+    return outcome;
 }
 
 // An exchange with a board that never answers, so that it lasts its whole time-out, with signals sent to the
@@ -296,6 +343,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "accepter: telnet(rfc2217),tcp,PORT"},
         KindCase{{"server_without_its_device"}, server_without_its_device, no_open, CauseKind::server_closed,
                  "labgrid-client acquire"},
+        KindCase{{"server_port_held_by_another_client"}, server_port_held_by_another_client, no_open,
+                 CauseKind::server_busy, "another client is connected to that port"},
+        KindCase{{"settings_changed_during_the_exchange"}, settings_changed_during_the_exchange, no_result,
+                 CauseKind::settings_changed, "names the programs that have it open; run again once none does"},
         KindCase{{"line_that_takes_nothing"}, line_that_takes_nothing, FailureLine::com_write,
                  CauseKind::line_stalled, "CTS#"},
         KindCase{{"board_that_never_answers"}, board_that_never_answers, no_result, CauseKind::no_answer,

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,8 +106,8 @@ TEST_F(UucpLockTest, OpenTakesTheLockAndCloseRemovesIt) {
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
 }
 
-// Through a link the lock goes under both names: the link's, which a ser2net given the link looks for, and the
-// device's.
+// Through a link the lock goes under the device's name alone, the one every name of the device leads to; the
+// link's name, which a ser2net given the link locks, is honoured as well: both names lock the line.
 TEST_F(UucpLockTest, ThroughALinkBothNamesAreLocked) {
     ScratchDir dir;
     const std::string link = dir.file("board");
@@ -116,11 +118,35 @@ TEST_F(UucpLockTest, ThroughALinkBothNamesAreLocked) {
     Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr) << open_cause.text;
-    std::vector<std::string> both{link_name, pts_name()};
-    std::sort(both.begin(), both.end());
-    EXPECT_EQ(names_in(locks.path()), both);
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{pts_name()});
     com_close(port);
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
+    LiveProcess owner;
+    write_text(lock_file(link_name), hdb_text(owner.pid()));
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause.text, link + ": held by another program (lock file " + lock_file(link_name) + ", PID " +
+                                   std::to_string(owner.pid()) + ")");
+}
+
+// A relative name is no name of the device's: two checkouts whose boards are both at build/board/COM1 use two
+// lines, and a lock by the relative name (as an older run made it) refuses neither.
+TEST_F(UucpLockTest, ARelativeNameIsLockedByTheDeviceItLeadsTo) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("build").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(pty.slave_path().c_str(), dir.file("build/COM1").c_str()), 0);
+    const std::string back = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    ScopedEnv relative("SIM_CRC32_PORT", "build/COM1");
+    LiveProcess other_checkout;
+    write_text(lock_file("LCK..build_COM1"), hdb_text(other_checkout.pid()));
+    Cause open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
+    std::filesystem::current_path(back);
+    ASSERT_NE(port, nullptr) << open_cause.text;
+    std::vector<std::string> expected{"LCK..build_COM1", pts_name()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(locks.path()), expected);
+    com_close(port);
 }
 
 // A link whose path is too long to name a lock file by (LCK.. and 253 characters: more than the 255 of a file
@@ -188,6 +214,120 @@ TEST_F(UucpLockTest, StaleLockIsNoObstacle) {
     EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
     com_close(port);
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
+}
+
+// A lock of four bytes that read as ASCII ("  1\n", "101\n") is read as written, not as a binary PID: PID 1 is
+// running, so the line is held.
+TEST_F(UucpLockTest, FourBytesOfAsciiAreReadAsWritten) {
+    write_text(lock_file(pts_name()), "  1\n");
+    Cause open_cause;
+    EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
+    EXPECT_EQ(open_cause.text,
+              pty.slave_path() + ": held by another program (lock file " + lock_file(pts_name()) + ", PID 1)");
+    EXPECT_EQ(read_text(lock_file(pts_name())), "  1\n");
+}
+
+// A lock that names no live process is stale, whatever it holds: removed, said so with its path, and replaced by
+// the port's own.
+struct StaleCase : NamedCase {
+    enum class Content { gone_owner, empty, garbage, binary_minus_one, pid_zero } content;
+    const char* why;  // what the note says of it
+};
+
+class StaleLock : public UucpLockTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleLock, IsRemovedAndSaidSoAndTheLineIsTaken) {
+    const StaleCase& c = GetParam();
+    const std::string file = lock_file(pts_name());
+    const pid_t gone = gone_pid();
+    std::string why = c.why;
+    switch (c.content) {
+        case StaleCase::Content::gone_owner:
+            write_text(file, hdb_text(gone));
+            why = "PID " + std::to_string(gone) + " is not running";
+            break;
+        case StaleCase::Content::empty: {
+            write_text(file, "");
+            const timespec an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), an_hour_ago, 0), 0);
+            break;
+        }
+        case StaleCase::Content::garbage: write_text(file, "not a pid\n"); break;
+        case StaleCase::Content::binary_minus_one: write_text(file, std::string(4, '\xff')); break;
+        case StaleCase::Content::pid_zero: write_text(file, hdb_text(0)); break;
+    }
+    ::testing::internal::CaptureStderr();
+    Cause open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(port, nullptr) << open_cause.text;
+    EXPECT_EQ(said, "sim_crc32: removed the stale lock file " + file + " (" + why + ")\n");
+    EXPECT_EQ(read_text(file), hdb_text(getpid()));
+    com_close(port);
+    EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleLock,
+    ::testing::Values(StaleCase{{"gone_owner"}, StaleCase::Content::gone_owner, ""},
+                      StaleCase{{"empty"}, StaleCase::Content::empty, "it is empty"},
+                      StaleCase{{"garbage"}, StaleCase::Content::garbage, "it names no PID"},
+                      StaleCase{{"binary_minus_one"}, StaleCase::Content::binary_minus_one, "it names no PID"},
+                      StaleCase{{"pid_zero"}, StaleCase::Content::pid_zero, "it names PID 0"}),
+    case_name<StaleCase>);
+
+// A FIFO or a directory at the lock's name is no lock: the line is used, without a lock of its own, and the
+// thing is left where it is.
+struct NotALockCase : NamedCase {
+    bool fifo;  // else a directory
+};
+
+class NotALock : public UucpLockTest, public ::testing::WithParamInterface<NotALockCase> {};
+
+TEST_P(NotALock, DoesNotRefuseTheLine) {
+    const std::string file = lock_file(pts_name());
+    ASSERT_EQ(GetParam().fifo ? mkfifo(file.c_str(), 0644) : mkdir(file.c_str(), 0755), 0);
+    ::testing::internal::CaptureStderr();
+    Cause open_cause;
+    const com_handle port = com_open("COM1", 115200, &open_cause);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(port, nullptr) << open_cause.text;
+    EXPECT_EQ(said, "sim_crc32: the lock file " + file + " is " + (GetParam().fifo ? "a FIFO" : "a directory") +
+                        ", not a lock: it is left as it is\n");
+    EXPECT_TRUE(com_close(port));
+    struct stat left {};
+    ASSERT_EQ(lstat(file.c_str(), &left), 0);
+    EXPECT_TRUE(GetParam().fifo ? S_ISFIFO(left.st_mode) : S_ISDIR(left.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotALock,
+                         ::testing::Values(NotALockCase{{"fifo"}, true}, NotALockCase{{"directory"}, false}),
+                         case_name<NotALockCase>);
+
+// A run as another user sees a root process's lock through kill()'s EPERM: that owner is alive, and the line is
+// held (ser2net running as root, a user's run beside it).
+TEST_F(UucpLockTest, ALiveOwnerOfAnotherUserHoldsTheLine) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user beside a root process";
+    LiveProcess root_owner;
+    write_text(lock_file(pts_name()), hdb_text(root_owner.pid()));
+    ASSERT_EQ(chmod(locks.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(pty.slave_path().c_str(), 0666), 0);
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        Cause open_cause;
+        const com_handle port = com_open("COM1", 115200, &open_cause);
+        if (port != nullptr) _exit(101);  // taken: the owner was judged gone
+        const std::string expected = pty.slave_path() + ": held by another program (lock file " +
+                                     lock_file(pts_name()) + ", PID " + std::to_string(root_owner.pid()) + ")";
+        _exit(open_cause.text == expected ? 0 : 102);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: no such user, 101: the line was taken, 102: another cause";
+    EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(root_owner.pid()));
 }
 
 // Where no lock can be made (here no such directory) the line is still used, its locks looked for.

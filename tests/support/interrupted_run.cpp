@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "support/open_watch.h"
 
 namespace {
 
@@ -15,8 +14,6 @@ using std::chrono::milliseconds;
 using steady = std::chrono::steady_clock;
 
 constexpr long header_and_data = 8 + 51200;
-
-size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // Waits until done() holds, for 20 s at most.
 template <class Condition>
@@ -54,7 +51,7 @@ bool reach(Phase phase, const BoardProcess& board, long base, size_t log_lines) 
         case Phase::data_start: return board_read(board, base, 8 + 100);
         case Phase::data_middle: return board_read(board, base, 8 + 25600);
         case Phase::closing_break: return board_read(board, base, header_and_data) && still_for(board, milliseconds(20));
-        case Phase::answered: return wait_until([&] { return lines(board.log()) > log_lines; });
+        case Phase::answered: return wait_until([&] { return line_count(board.log()) > log_lines; });
     }
     return false;
 }
@@ -100,17 +97,21 @@ std::vector<SignalPhase> signal_phase_cases() {
     return cases;
 }
 
+size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+bool reach_phase(Phase phase, int computation, OpenWatch& opens, const BoardProcess& board, size_t log_lines) {
+    if (!opens.wait_for_opens(computation, std::chrono::seconds(20))) return false;
+    // The log line of the first computation comes before the second opens.
+    const size_t before = computation == 1 ? log_lines : line_count(board.log());
+    return reach(phase, board, board.bytes_read(), before);
+}
+
 RunResult run_interrupted(const SignalPhase& c, const std::string& dir, const std::string& command,
                           const BoardProcess& board, bool* reached) {
     OpenWatch opens(board.line_path());
-    const size_t log_lines = lines(board.log());
+    const size_t log_lines = line_count(board.log());
     RunningProgram run(dir, command);
-    *reached = opens.wait_for_opens(c.computation, std::chrono::seconds(20));
-    if (*reached) {
-        // The log line of the first computation comes before the second opens.
-        const size_t before = c.computation == 1 ? log_lines : lines(board.log());
-        *reached = reach(c.phase, board, board.bytes_read(), before);
-    }
+    *reached = reach_phase(c.phase, c.computation, opens, board, log_lines);
     kill(run.pid(), *reached ? c.signal : SIGKILL);
     const RunResult result = run.wait();
     return result;

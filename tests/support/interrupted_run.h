@@ -7,6 +7,7 @@
 
 #include "support/board_process.h"
 #include "support/named_case.h"
+#include "support/open_watch.h"
 #include "support/program_run.h"
 
 // Where in an exchange the signal comes, each found by watching the board's line, never by a guessed time.
@@ -26,6 +27,13 @@ struct SignalPhase : NamedCase {
 
 // Every signal that ends a run (SIGINT, SIGTERM, SIGHUP, SIGUSR1) at every phase of both computations.
 std::vector<SignalPhase> signal_phase_cases();
+
+// Waits, from the board's side, until the run whose line opens opens watches reaches phase of its computation
+// (1 or 2); log_lines is how many lines the board's log held when the run started. False if it never came.
+bool reach_phase(Phase phase, int computation, OpenWatch& opens, const BoardProcess& board, size_t log_lines);
+
+// How many lines text holds.
+size_t line_count(const std::string& text);
 
 // Starts `command` (sim_crc32 with its port set) in dir, sends the case's signal at its phase of the exchanges
 // with board, and returns how the run ended, once the line is closed. *reached says whether the phase was seen

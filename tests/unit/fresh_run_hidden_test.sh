@@ -12,19 +12,21 @@ run_groups=$(sed -n 's|^"$root/scripts/setup.sh" \([a-z ]*\)$|\1|p' "$root/scrip
 [ -n "$every_group" ] || { echo "fresh_run_hidden_test: setup.sh named no groups" >&2; exit 1; }
 [ -n "$run_groups" ] || { echo "fresh_run_hidden_test: run.sh runs no setup.sh group" >&2; exit 1; }
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# Whether a word is among the rest: no pipe into 'grep -q', whose early exit fails the pipe under pipefail.
+listed() { local word; for word in "${@:2}"; do [ "$word" = "$1" ] && return 0; done; return 1; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
 # shellcheck disable=SC2086  # the group lists are words
 mapfile -t run_packages < <("$setup" --list $run_groups)
 expected=()
 for group in $every_group; do
   [[ " $run_groups " == *" $group "* ]] && continue
   while IFS= read -r package; do
-    printf '%s\n' "${run_packages[@]}" | grep -qxF "$package" && continue
+    listed "$package" "${run_packages[@]}" && continue
     installed "$package" && expected+=("$package")
   done < <("$setup" --list "$group")
 done
 # The tests are built with GoogleTest, a package of the build group alone: a list without it checks nothing.
-printf '%s\n' "${expected[@]}" | grep -qxF libgtest-dev ||
+listed libgtest-dev "${expected[@]}" ||
   { echo "fresh_run_hidden_test: libgtest-dev is not installed or not in the build group" >&2; exit 1; }
 
 want=$(printf '%s\n' "${expected[@]}" | sort -u)

@@ -1,11 +1,14 @@
-// What comes off the board's line: data bytes and breaks, real ones or what stands for them, and the host's close.
-#ifndef VIRTUAL_BOARD_LINE_READER_H_
-#define VIRTUAL_BOARD_LINE_READER_H_
+// The board's traffic on its line: what comes off it (data bytes, breaks real or stood for, the host's close) and
+// what the board writes to it.
+#ifndef VIRTUAL_BOARD_LINE_IO_H_
+#define VIRTUAL_BOARD_LINE_IO_H_
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "board_line.h"
 #include "host_watch.h"
@@ -17,19 +20,25 @@ struct LineEvent {
     enum class Kind { byte, line_break, host_closed, line_failed, stopped };
     Kind kind;
     uint8_t byte;  // for a byte
+    // For a line_break: a quiet span alone stood for it, with no purge and no close of the host's around it.
+    bool by_silence = false;
 };
 
-class LineReader {
+class LineIo {
   public:
     // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal). Once stop_fd
     // (if not -1) is readable, the next wait ends with stopped.
-    LineReader(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
+    LineIo(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
         : line_(line), silence_(silence), stop_fd_(stop_fd) {}
 
     // Waits for the next event. A break that stands in for one (a quiet span, a purge, the host's close) counts
     // only while an exchange is open, that is while bytes came since the last break; otherwise the wait for a
-    // byte has no end.
+    // byte has no end. A close is kept until the bytes its host wrote before it have come off the line, so a
+    // close read before them (a board that was stopped, one poll with both) still ends what they open.
     LineEvent next(bool exchange_open);
+
+    // Writes all of bytes, waiting at most 2 seconds for a line that does not take them. False on failure.
+    bool write(const std::vector<uint8_t>& bytes) const;
 
     // The bytes written before the host's purge or close may still be on their way through the pseudo-terminal
     // when it shows (its status is read before them): what stands for the break waits until the line has been
@@ -43,6 +52,11 @@ class LineReader {
     Fill fill(bool exchange_open);
     // Takes a packet-mode read of n bytes: its status byte, then the data.
     void take_packet(ssize_t n);
+    // Takes the watch's events; once every host has closed, the close waits for the bytes still on the line.
+    void take_opens_and_closes();
+    // The close is due: its host's bytes are all taken, and either a new host holds the line (whose bytes come
+    // next) or the line has been quiet for the settle since.
+    bool close_due() const;
 
     const BoardLine& line_;
     const std::chrono::milliseconds silence_;
@@ -52,7 +66,11 @@ class LineReader {
     // The host purged its input (inside its closing break), or every host closed the line, and when.
     bool purged_ = false;
     bool closed_ = false;
-    std::chrono::steady_clock::time_point pending_since_;
+    std::chrono::steady_clock::time_point purged_since_;
+    std::chrono::steady_clock::time_point closed_since_;
+    // The bytes that the hosts wrote before they all closed and that the board has not taken yet: what the
+    // pseudo-terminal held when the close was read.
+    long owed_to_close_ = 0;
     MarkedLine marks_;
     // Small enough that the board, simulating what it read, is never deaf to the line for long.
     uint8_t chunk_[256];
@@ -60,4 +78,4 @@ class LineReader {
     ssize_t next_ = 0;
 };
 
-#endif  // VIRTUAL_BOARD_LINE_READER_H_
+#endif  // VIRTUAL_BOARD_LINE_IO_H_

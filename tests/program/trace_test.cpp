@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "planted_fault/engine_fault.h"
+#include "report/display.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
@@ -342,6 +343,60 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
     EXPECT_EQ(value_at(wave, 1, "TOP.crc32_sync8.shift"), data[static_cast<size_t>(first_a7 - 10)]);
     EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), uint64_t{engine_faulty_byte});
     EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)}) << "the planted fault, as latched";
+}
+
+// With +locate, each byte found is told by its time in the trace, and the save file beside the trace opens there,
+// its marker on the byte: the window of 256 bytes opens at the byte found, not 128 bytes before it.
+TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 29);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
+                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace");
+    EXPECT_EQ(run.status, 2) << run.errors;
+    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
+    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    std::vector<uint64_t> marks;
+    for (const char* name : {"CRC32", "CRC16"}) {
+        const std::string said = "sim_crc32: byte " + grouped(first_a7) + " of the " + name + " stands at ";
+        const size_t at = run.errors.find(said);
+        ASSERT_NE(at, std::string::npos) << run.errors;
+        const size_t digits = at + said.size();
+        const size_t end = run.errors.find(" ns", digits);
+        std::string number = run.errors.substr(digits, end - digits);
+        number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+        marks.push_back(std::stoull(number));
+        const std::string rest = " ns in the model's trace logs/model.vcd (1 ns a step, 18 a byte): logs/model.gtkw "
+                                 "opens there, its marker on it\n";
+        EXPECT_EQ(run.errors.substr(end, rest.size()), rest) << run.errors;
+        // At that time the model is offered the byte found.
+        const auto dump = std::find(wave.times.begin(), wave.times.end(), marks.back());
+        ASSERT_NE(dump, wave.times.end()) << marks.back();
+        const size_t index = static_cast<size_t>(dump - wave.times.begin());
+        EXPECT_EQ(value_at(wave, index, "TOP.data"), uint64_t{engine_faulty_byte});
+        EXPECT_EQ(value_at(wave, index, "TOP.valid"), 1u);
+    }
+    ASSERT_LT(marks[0], marks[1]);
+    std::ifstream view(dir.file("logs/model.gtkw"));
+    ASSERT_TRUE(view.good());
+    std::map<std::string, std::string> entries;
+    int signals = 0;
+    for (std::string line; std::getline(view, line);) {
+        if (line.rfind("TOP.", 0) == 0) ++signals;
+        if (line.rfind("[dumpfile]", 0) == 0) entries["dumpfile"] = line;
+        if (line.rfind("[timestart]", 0) == 0) entries["timestart"] = line;
+        if (line.rfind("*", 0) == 0) entries["markers"] = line;
+    }
+    EXPECT_EQ(entries["dumpfile"], "[dumpfile] \"logs/model.vcd\"");
+    EXPECT_EQ(entries["timestart"], "[timestart] " + std::to_string(marks[0] - 18));
+    std::istringstream markers(entries["markers"].substr(1));
+    std::string zoom, marker, a, b;
+    markers >> zoom >> marker >> a >> b;
+    EXPECT_EQ(marker, std::to_string(marks[0])) << entries["markers"];
+    EXPECT_EQ(a, std::to_string(marks[0])) << entries["markers"];
+    EXPECT_EQ(b, std::to_string(marks[1])) << entries["markers"];
+    EXPECT_GE(signals, 12) << "the model's view, its signals as the checked-in save file has them";
 }
 
 // With +locate the windows are written after the stages were compared: a write that fails then is told before

@@ -72,7 +72,13 @@ std::string next_step(const Cause& cause) {
             return "another program changed the line's settings while the run had it (stty, a terminal program, or "
                    "a library such as pyserial opening the port): 'fuser -v " + cause.place + "' names the programs "
                    "that have it open; run again once none does";
+        case CauseKind::line_shared:
+        case CauseKind::answered_twice:
+            return "the board answered, but not alone on the line: 'fuser -v " + cause.place + "' names the programs "
+                   "that have it open (cat, a terminal program, pyserial, which flushes the input as it opens); "
+                   "end them, and check that no second board or adapter drives the same line";
         case CauseKind::answered_early:
+        case CauseKind::answered_late:
         case CauseKind::stopped:
         case CauseKind::other:
         case CauseKind::timed_out:

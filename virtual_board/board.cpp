@@ -1,10 +1,12 @@
 // The board's exchange loop: bytes and breaks from the line go into the gateware, and what it sends goes back.
 #include "board.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "board_simulation.h"
 #include "exchange_log.h"
@@ -83,6 +85,7 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
     const Answer shaped =
         answer_for(result_on_line(options.line_fault, exchanges++, computed, &line_note), options.fault);
     std::string outcome = ", result " + hex(answer) + line_note + shaped.note;
+    if (shaped.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(shaped.delay_ms));
     if (!shaped.bytes.empty() && !write_line(line, shaped.bytes.data(), shaped.bytes.size())) {
         outcome += ", but the line did not take it";
     }

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr size_t hangup_after = 1000;
+// Past the host's 2 s wait for the answer, and well inside the further 2 s it still looks for a late one.
+constexpr int late_by_ms = 2500;
 
 std::string hex32(uint32_t value) {
     char text[16];
@@ -33,6 +35,8 @@ const struct {
     {{"lowbit", "flip bit 0 of the result"}, Fault::lowbit},
     {{"hangup", "hang up after 1,000 data bytes"}, Fault::hangup},
     {{"early", "answer as soon as the data are in, before the break"}, Fault::early},
+    {{"late", "answer 2.5 s after the break"}, Fault::late},
+    {{"twice", "send the answer twice"}, Fault::twice},
 };
 
 }  // namespace
@@ -80,6 +84,13 @@ Answer answer_for(uint32_t crc, Fault fault) {
         case Fault::early:
             answer.note = ", sent before the break";
             break;
+        case Fault::late:
+            answer.delay_ms = late_by_ms;
+            answer.note = ", sent " + std::to_string(late_by_ms) + " ms late";
+            break;
+        case Fault::twice:
+            answer.note = ", sent twice";
+            break;
         case Fault::none:
         case Fault::hangup:
             break;
@@ -87,6 +98,7 @@ Answer answer_for(uint32_t crc, Fault fault) {
     uint8_t bytes[wire_result_size];
     put_big_endian(sent, bytes);
     answer.bytes.assign(bytes, bytes + count);
+    if (fault == Fault::twice) answer.bytes.insert(answer.bytes.end(), bytes, bytes + count);
     return answer;
 }
 

@@ -16,6 +16,8 @@ enum class Fault {
     lowbit,        // flips bit 0 of the result, which the CRC-16's report does not show
     hangup,        // hangs up the line after 1,000 data bytes
     early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
+    late,          // answers 2.5 s after the break is lifted, past the host's 2 s wait
+    twice,         // sends the answer twice over, as two boards on one line would
 };
 
 // A mode that --fault takes, as the usage and its error name it ("mute", "drop=HEX"), and what it does.
@@ -34,6 +36,7 @@ bool parse_fault(const char* name, Fault* fault);
 struct Answer {
     std::vector<uint8_t> bytes;
     std::string note;
+    int delay_ms = 0;  // how long after the break's lift it goes
 };
 Answer answer_for(uint32_t crc, Fault fault);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 const char* const fpga_port_name = "COM1";
 
 namespace {
+
+// The words that blame the board for an early or a late answer, which a stop of the program takes back.
+const char* const early_blame = ": the board answered before the break";
+const char* const late_blame = ": the board answered, late";
 
 // How long an answer that did not come in time is still looked for, to tell a late one from none.
 constexpr int late_answer_ms = com_timeout_ms;
@@ -63,10 +68,17 @@ CrcOutcome short_answer(com_handle port, int received, int early) {
     Cause& cause = outcome.cause;
     if (cause.kind != CauseKind::no_answer && cause.kind != CauseKind::timed_out) return outcome;
     if (early > 0) {
-        // Nothing came after the break because it all came before: the board's fault, not the line's.
+        // Nothing came after the break because it all came before: the board's, not the line's.
         if (cause.kind == CauseKind::no_answer) cause.kind = CauseKind::answered_early;
         cause.text += " after the break, and " + std::to_string(early) +
-                      " before it was lifted: the board answered before the break";
+                      " before it was lifted" + early_blame;
+        // Another program on the line can have asked for it: a flush of the line's input (pyserial's open) is
+        // how a host lifts its break, and what another program writes comes in too.
+        const std::string users = users_note(port);
+        if (!users.empty()) {
+            cause.kind = CauseKind::line_shared;
+            cause.text += users;
+        }
         return outcome;
     }
     // An answer that comes after the read gave up (a board slowed by load, a long stop) is looked for once more,
@@ -76,7 +88,7 @@ CrcOutcome short_answer(com_handle port, int received, int early) {
     if (more > 0) {
         cause.kind = CauseKind::answered_late;
         cause.text += "; " + std::to_string(more) + " more came within the next " + std::to_string(late_answer_ms) +
-                      " ms: the board answered, late";
+                      " ms" + late_blame;
         return outcome;
     }
     // Another program that has the line open can read the answer, or flush it (as pyserial's open does).
@@ -140,16 +152,17 @@ CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data,
             outcome = CrcOutcome::failure(FailureLine::fpga_result, Cause(CauseKind::stopped, stopped));
         } else {
             // A board that sent nothing back was stopped, not lost; a cause of another kind keeps its remedy.
-            // An answer before the break, or a late one, is what a board does with the quiet a stop leaves, so the
-            // stop is told first.
+            // An answer before the break, or a late one, is what a board does with the quiet a stop leaves: the
+            // stop is its cause, not the board.
             const CauseKind kind = outcome.cause.kind;
             if (kind == CauseKind::no_answer || kind == CauseKind::answered_early || kind == CauseKind::answered_late) {
                 outcome.cause.kind = CauseKind::stopped;
-                outcome.cause.text = outcome.cause.place + ": " + stopped + "; " +
-                                     outcome.cause.text.substr(outcome.cause.place.empty() ? 0 : outcome.cause.place.size() + 2);
-            } else {
-                outcome.cause.text += "; " + stopped;
+                for (const char* blame : {early_blame, late_blame}) {
+                    const size_t at = outcome.cause.text.rfind(blame);
+                    if (at != std::string::npos) outcome.cause.text.erase(at, strlen(blame));
+                }
             }
+            outcome.cause.text += "; " + stopped;
         }
     }
     if (outcome.produced) *result = answer;

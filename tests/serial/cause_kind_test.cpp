@@ -218,6 +218,27 @@ CrcOutcome board_that_answers_late(Scene& scene) { return board_with_fault(scene
 // Two answers where one was asked for: a second board on the line, or one answering twice.
 CrcOutcome board_that_answers_twice(Scene& scene) { return board_with_fault(scene, "twice"); }
 
+// Another program opens the line during the data and flushes its input, as pyserial's open does, and keeps it
+// open: the virtual board takes the flush for the lift of a break and answers then, before the run's own break.
+CrcOutcome input_flushed_by_another_program(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"));
+    const long before = board.bytes_read();
+    int holder = -1;
+    std::thread other([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (board.bytes_read() - before < 8 + 1000 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        holder = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (holder >= 0) tcflush(holder, TCIFLUSH);
+    });
+    const CrcOutcome outcome = in_child([&] { return exchange_with(board.line_path()); });
+    other.join();
+    if (holder < 0) scene.skipped = "the other program could not open the line";
+    if (holder >= 0) close(holder);
+    return outcome;
+}
+
 // Another program (cat, pyserial) holds the line open, where it can read or flush the board's answer: with no
 // answer, the cause names it rather than a board that sent nothing.
 CrcOutcome line_held_open_by_another_program(Scene& scene) {
@@ -387,6 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{{"board_that_answers_late"}, board_that_answers_late, no_result, CauseKind::answered_late, ""},
         KindCase{{"board_that_answers_twice"}, board_that_answers_twice, no_result, CauseKind::answered_twice,
                  "not alone on the line: 'fuser -v"},
+        KindCase{{"input_flushed_by_another_program"}, input_flushed_by_another_program, no_result,
+                 CauseKind::line_shared, "not alone on the line: 'fuser -v"},
         KindCase{{"line_held_open_by_another_program"}, line_held_open_by_another_program, no_result,
                  CauseKind::line_shared, "not alone on the line: 'fuser -v"},
         KindCase{{"board_that_hangs_up"}, board_that_hangs_up, FailureLine::com_write, CauseKind::hung_up, ""},
@@ -406,7 +429,8 @@ namespace {
 
 struct TextCase : NamedCase {
     CrcOutcome (*make)(Scene&);
-    const char* shows;  // words the cause holds on what the line showed
+    const char* shows;          // words the cause holds on what the line showed
+    const char* blames = nullptr;  // words it must not hold: a blame that what the line showed takes back
 };
 
 class CauseTexts : public ::testing::TestWithParam<TextCase> {};
@@ -422,6 +446,9 @@ TEST_P(CauseTexts, SayWhatTheLineShowed) {
     ASSERT_FALSE(outcome.produced);
     EXPECT_NE(outcome.cause.text.find(c.shows), std::string::npos) << outcome.cause.text;
     EXPECT_EQ(outcome.cause.text.rfind(outcome.cause.place + ": ", 0), 0u) << outcome.cause.text;
+    if (c.blames != nullptr) {
+        EXPECT_EQ(outcome.cause.text.find(c.blames), std::string::npos) << outcome.cause.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,11 +457,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"late"}, board_that_answers_late,
                  " ms; 4 more came within the next 2000 ms: the board answered, late"},
         TextCase{{"twice"}, board_that_answers_twice, "received the 4 bytes of the answer and 4 more with them"},
+        TextCase{{"flushed"}, input_flushed_by_another_program,
+                 " after the break, and 4 before it was lifted: the board answered before the break; other programs "
+                 "have the line open: "},
         TextCase{{"held_open"}, line_held_open_by_another_program, "; other programs have the line open: "},
         TextCase{{"early"}, board_that_answers_early, " after the break, and 4 before it was lifted"},
         TextCase{{"stopped_early"}, stopped_with_an_early_answer,
-                 ": the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can "
-                 "take the quiet line for a break, so its answer is not taken; received 0 of 4 bytes in "}),
+                 " after the break, and 4 before it was lifted; the program was stopped during the exchange (SIGTSTP "
+                 "or SIGSTOP, then SIGCONT), and a board can take the quiet line for a break, so its answer is not "
+                 "taken",
+                 "the board answered"}),
     case_name<TextCase>);
 
 }  // namespace

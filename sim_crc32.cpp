@@ -22,6 +22,7 @@
 #include "report/failure_report.h"
 #include "report/junit_report.h"
 #include "report/next_step.h"
+#include "report/run_record.h"
 #include "report/verdict.h"
 #include "sim_driver.h"
 
@@ -36,24 +37,19 @@ void print_report(uint32_t crc32_result, uint32_t crc16_result) {
 
 // What the run has found so far, and the failures it has told.
 struct Run {
-    Verdict verdict;
+    RunRecord record;
+    Verdict verdict{record};  // reads the record as it stands
     FailureReport failures;
     JunitReport junit;
     bool junit_wanted = false;  // +junit: every end of the run writes the report
 };
 
-// Notes what a computation gave for the verdict and the report. A failure of the run's own sets in a later stage
-// is told at once, with its line on standard output; one of the model stage ends the run, which tells it then, and
-// one of a further set is told on that set's own line. On a failure result still holds the earlier stage's value,
-// which the stage's report shows.
+// Notes what a computation gave in the run's record, which every report reads, and tells a failure that the run
+// tells at once (FailureReport::tell). On a failure result still holds the earlier stage's value, which the
+// stage's report shows; the record keeps none.
 void record(Run& run, Stage stage, int set, const CrcOutcome& outcome, uint32_t result) {
-    if (stage != Stage::model && set < static_cast<int>(run_computations().size())) run.failures.report(outcome);
-    run.junit.computed(stage, set, outcome);
-    if (outcome.produced) {
-        run.verdict.result(stage, set, result);
-    } else {
-        run.verdict.no_result(stage, set, outcome.line);
-    }
+    run.record.computed(stage, set, outcome, result);
+    run.failures.tell(run.record, stage, set);
 }
 
 // Ends the run: the verdict on standard error, and a status that also tells when standard output failed.
@@ -63,7 +59,7 @@ int finish(Run& run, int status, const std::string& verdict) {
         if (status == 0) status = status_output_failed;
     }
     std::string junit_error;
-    if (run.junit_wanted && !run.junit.write(run.verdict, verdict, &junit_error)) {
+    if (run.junit_wanted && !run.junit.write(run.record, verdict, &junit_error)) {
         fprintf(stderr, "sim_crc32: cannot write the JUnit report: %s\n", junit_error.c_str());
     }
     fprintf(stderr, "sim_crc32: %s\n", verdict.c_str());
@@ -123,9 +119,9 @@ CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32
 
 // The sets that +crc+sets and +crc+random add after the run's own two, the random ones from a seed told on
 // standard error, so that +crc+seed can draw them again.
-void add_further_sets(const RunOptions& options, Verdict& verdict) {
+void add_further_sets(const RunOptions& options, RunRecord& record) {
     for (const std::string& name : options.set_names) {
-        verdict.add(catalogue_computation(*catalogue_entry(name), static_cast<int>(verdict.sets().size())));
+        record.add(catalogue_computation(*catalogue_entry(name), static_cast<int>(record.sets().size())));
     }
     if (options.random_sets == 0) return;
     uint64_t seed = options.seed;
@@ -136,14 +132,14 @@ void add_further_sets(const RunOptions& options, Verdict& verdict) {
     fprintf(stderr, "sim_crc32: %d random parameter %s from seed %llu (+crc+seed=%llu draws them again)\n",
             options.random_sets, options.random_sets == 1 ? "set" : "sets", static_cast<unsigned long long>(seed),
             static_cast<unsigned long long>(seed));
-    const int first_id = static_cast<int>(verdict.sets().size());
-    for (const Computation& set : random_computations(seed, options.random_sets, first_id)) verdict.add(set);
+    const int first_id = static_cast<int>(record.sets().size());
+    for (const Computation& set : random_computations(seed, options.random_sets, first_id)) record.add(set);
 }
 
 // "set 3 of 12" where the run has further sets, for the progress line.
-std::string set_of(const Verdict& verdict, int set) {
-    if (verdict.sets().size() <= run_computations().size()) return "";
-    return ", set " + std::to_string(set + 1) + " of " + std::to_string(verdict.sets().size());
+std::string set_of(const RunRecord& record, int set) {
+    if (record.sets().size() <= run_computations().size()) return "";
+    return ", set " + std::to_string(set + 1) + " of " + std::to_string(record.sets().size());
 }
 
 // How one stage's computation of a further set shows on its line.
@@ -169,11 +165,11 @@ bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, co
     record(run, Stage::reference, set.id, reference_outcome, reference);
     *stage = Stage::fpga;
     const CrcOutcome fpga_outcome = fpga_crc_calc(path, crc_byte_limit, set.init, set.poly, &fpga,
-                                                  "FPGA " + set.name + set_of(run.verdict, set.id));
+                                                  "FPGA " + set.name + set_of(run.record, set.id));
     if (interruption_requested()) return false;
     record(run, Stage::fpga, set.id, fpga_outcome, fpga);
     fprintf(stderr, "sim_crc32: set %d of %d, %s (%s): %s, %s, %s: %s\n", set.id + 1,
-            static_cast<int>(run.verdict.sets().size()), set.name.c_str(), set.parameters().c_str(),
+            static_cast<int>(run.record.sets().size()), set.name.c_str(), set.parameters().c_str(),
             stage_said(run, Stage::model, set, model_outcome, model).c_str(),
             stage_said(run, Stage::reference, set, reference_outcome, reference).c_str(),
             stage_said(run, Stage::fpga, set, fpga_outcome, fpga).c_str(),
@@ -186,7 +182,7 @@ int finish_interrupted_in_set(Run& run, const Computation& set, Stage stage) {
     const int status = finish(run, 128 + interruption_signal(),
                               "interrupted by " + interruption_signal_name() + " in the " + stage_name(stage) +
                                   " stage of " +
-                                  set.label() + set_of(run.verdict, set.id) + "; " + run.verdict.line());
+                                  set.label() + set_of(run.record, set.id) + "; " + run.verdict.line());
     interruption_end_as_signal();
     return status;
 }
@@ -223,7 +219,7 @@ int main(int argc, char** argv) {
         return status_not_started;
     }
     run.junit_wanted = options.junit;
-    add_further_sets(options, run.verdict);
+    add_further_sets(options, run.record);
     const int traced_bytes = options.trace && !options.locate ? options.trace_bytes : 0;
     const char* path = data_file_path();
 
@@ -234,7 +230,7 @@ int main(int argc, char** argv) {
     const CrcOutcome model16 = model_pass(trace, traced_bytes, crc16_init, crc16_poly, &crc16_result);
     record(run, Stage::model, crc16_id, model16, crc16_result);
     if (!model16.produced) return finish_model_stage_failed(run, model16, trace);
-    run.verdict.model_covered(model16.bytes);
+    run.record.model_covered(model16.bytes);
     puts("VerilogHDL - CRC32 calcrate");
     print_report(crc32_result, crc16_result);
     if (interruption_requested()) return finish_interrupted(run, Stage::model);
@@ -251,21 +247,21 @@ int main(int argc, char** argv) {
 
     // FPGA stage: the board's CRC of the same bytes, sent over the serial line.
     const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result,
-                                            "FPGA " + run_computation(Crc::crc32).name + set_of(run.verdict, crc32_id));
+                                            "FPGA " + run_computation(Crc::crc32).name + set_of(run.record, crc32_id));
     if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
     record(run, Stage::fpga, crc32_id, fpga32, crc32_result);
     puts("Finish FPGA CRC32 calcrate");
     const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result,
-                                            "FPGA " + run_computation(Crc::crc16).name + set_of(run.verdict, crc16_id));
+                                            "FPGA " + run_computation(Crc::crc16).name + set_of(run.record, crc16_id));
     if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
     record(run, Stage::fpga, crc16_id, fpga16, crc16_result);
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
 
     // Further sets: each through all three stages in turn, told on a line of its own.
-    for (size_t set = run_computations().size(); set < run.verdict.sets().size(); ++set) {
+    for (size_t set = run_computations().size(); set < run.record.sets().size(); ++set) {
         Stage stage = Stage::model;
-        const Computation further = run.verdict.sets()[set];
+        const Computation further = run.record.sets()[set];
         if (!compute_further_set(run, trace, further, path, &stage)) {
             return finish_interrupted_in_set(run, further, stage);
         }
@@ -275,7 +271,7 @@ int main(int argc, char** argv) {
         std::vector<LocateFinding> findings;
         const bool went_on = locate_partings(path, run.verdict, run.verdict.sets_to_locate(),
                                              trace.is_open() ? &trace : nullptr, options.trace_bytes, &findings);
-        for (const LocateFinding& finding : findings) run.junit.located(finding.stage, finding.set, finding.words);
+        for (const LocateFinding& finding : findings) run.record.located(finding.stage, finding.set, finding.words);
         if (!went_on) return finish_interrupted_locating(run);
     }
     // With +locate the trace is written after the stages: a failure then leaves the verdict as it is, and is told.

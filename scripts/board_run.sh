@@ -5,7 +5,7 @@
 # Builds sim_crc32 and the virtual board in build/release as scripts/run.sh does: build_program_and_board NAME
 build_program_and_board() {
   echo "$1: building sim_crc32 and the virtual board in build/release" >&2
-  "$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
+  "$root/scripts/build.sh" "$root/build/release" --target program_and_board \
     --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
 }
 

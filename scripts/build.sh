@@ -22,6 +22,11 @@ while [ $# -gt 0 ]; do
   fi
 done
 
+# A new tree gets the generator that keeps every core at work (Ninja where installed); one configured already keeps
+# its own.
+. "$root/scripts/build_generator.sh"
+[ -f "$dir/CMakeCache.txt" ] || options+=(-G "$(build_generator)")
+
 log="$dir/build.log"
 # A tree made by another user (root, say) cannot be written: say so, rather than show that tree's old log.
 if ! mkdir -p "$dir" 2>/dev/null || ! { : >>"$log"; } 2>/dev/null || [ ! -w "$dir" ]; then
@@ -35,8 +40,8 @@ if ! cmake -S "$root" -B "$dir" "${options[@]}" >"$log" 2>&1; then
   exit 1
 fi
 if ! cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >>"$log" 2>&1; then
-  # CMake's and make's progress lines say nothing about what went wrong.
+  # CMake's, make's and Ninja's progress lines say nothing about what went wrong.
   echo "build: building $dir failed (log: $log):" >&2
-  grep -Ev '^-- |^\[ *[0-9]+%\] |^Consolidate compiler generated dependencies|^gmake\[[0-9]+\]: (Entering|Leaving) directory' "$log" >&2
+  grep -Ev '^-- |^\[ *[0-9]+%\] |^\[[0-9]+/[0-9]+\] |^Consolidate compiler generated dependencies|^gmake\[[0-9]+\]: (Entering|Leaving) directory' "$log" >&2
   exit 1
 fi

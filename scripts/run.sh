@@ -10,7 +10,7 @@ set -euo pipefail
 trap '' PIPE
 root=$(cd "$(dirname "$0")/.." && pwd)
 # What a first build takes, told only when the program or the board has never been built.
-first_build_note="the first build takes under a minute on many cores, minutes on two"
+first_build_note="the first build takes some 6 s on 15 cores, 20 s on two"
 
 # One line of this script's own on standard error; a reader that has gone loses it.
 say() { echo "run: $*" >&2 2>/dev/null || true; }
@@ -22,7 +22,7 @@ if [ ! -x "$root/build/release/sim_crc32" ] || [ ! -x "$root/build/release/virtu
   say "building sim_crc32 and the virtual board in build/release ($first_build_note)"
 fi
 # Only the program and the board: a new tree leaves the tests and benchmarks (and their tools) out.
-"$root/scripts/build.sh" "$root/build/release" --target sim_crc32 --target virtual_board \
+"$root/scripts/build.sh" "$root/build/release" --target program_and_board \
   --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
 
 cd "$root"

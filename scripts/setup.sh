@@ -13,7 +13,8 @@ if [ "${1:-}" = --list ]; then
 fi
 [ $# -gt 0 ] || set -- build fpga remote fuzz windows
 
-run_packages=(cmake make g++ verilator zlib1g-dev)
+# Ninja builds every new tree where it is installed (scripts/build_generator.sh); make one configured with it.
+run_packages=(cmake make ninja-build g++ verilator zlib1g-dev)
 for group in "$@"; do
   case $group in
     run) set -- "the program and the virtual board" "${run_packages[@]}" ;;

@@ -199,7 +199,7 @@ sanitized() {
     --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
   ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" "$computing_niceness" -L '^unit$'
   shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
-  # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt.
+  # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt, verilated_fst_writer.
   ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" 0 -L '^serial$' -R 'Trace'
   : >"$logs/sanitize.done"
 }
@@ -217,9 +217,10 @@ if ! $linux_only; then
   sanitizer_groups=$!
 fi
 linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
-# The Windows tests take turns for minutes: their executables are built first, and they run while the rest of the
-# tree builds and its tests run. They bring the Windows tree up to date themselves, after its own build is over;
-# without a Windows program built, they are left out.
+# The Windows tests (each in a Wine prefix of its own, all at once) wait on lines and Wine for half a minute: their
+# executables are built first, and they run while the rest of the tree builds and its tests run. They bring the
+# Windows tree up to date themselves, after its own build is over; without a Windows program built, they are left
+# out.
 if [ -n "$windows_exe" ] &&
   build 2-linux "the Windows tests' executables" "" "${linux_tree[@]}" --target tests_windows &&
   wait "$windows_build"; then

@@ -22,7 +22,7 @@ if [ -e "$prefix" ] && [ -n "$(ls -A "$prefix")" ] && [ ! -e "$log" ]; then
 fi
 case $prefix in
   *'"'* | *\\*)
-    echo "wine_prefix: $prefix: a path with \" or \\ cannot go into Wine's registry here" >&2
+    echo "wine_prefix: $prefix: a path with \" or \\ cannot be handed to Wine's registry import here" >&2
     exit 1
     ;;
 esac
@@ -40,10 +40,11 @@ fail() {
 # (/dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM*, the first of them often the system console) the lowest numbers left, up to
 # COM256. So the key names com1_device for COM1 and nothing (no port) for COM2 to COM255, and a directory stands
 # where Wine would put the link of COM256, which it cannot replace. COM1 follows com1_device wherever that link
-# points between runs, with no restart of Wine.
+# points between runs, with no restart of Wine. Wine makes the key's path COM1's link as it is, and a path from
+# dosdevices/ keeps a copy of the prefix elsewhere on a com1_device of its own.
 ports="$prefix/com_ports.reg"
 {
-  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n"COM1"="%s"\r\n' "$prefix/com1_device"
+  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n"COM1"="../com1_device"\r\n'
   for n in $(seq 2 255); do printf '"COM%d"=""\r\n' "$n"; done
 } >"$ports"
 wineboot --init </dev/null >"$log" 2>&1 || fail "wineboot --init"
@@ -57,7 +58,7 @@ wineserver --wait || fail "wineserver --wait"
 
 for port in "$prefix"/dosdevices/com[0-9]*; do
   [ "$port" = "$prefix/dosdevices/com256" ] && [ -d "$port" ] && [ ! -L "$port" ] && continue
-  [ "$port" = "$prefix/dosdevices/com1" ] && [ "$(readlink "$port")" = "$prefix/com1_device" ] && continue
+  [ "$port" = "$prefix/dosdevices/com1" ] && [ "$(readlink "$port")" = ../com1_device ] && continue
   fail "$(ls -l "$port")"
 done
 [ -L "$prefix/dosdevices/com1" ] || fail "Wine made no COM1"

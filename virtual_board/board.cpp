@@ -10,7 +10,7 @@
 
 #include "board_simulation.h"
 #include "exchange_log.h"
-#include "line_reader.h"
+#include "line_io.h"
 
 namespace {
 
@@ -37,10 +37,12 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-void send_to_line(const BoardLine& line, const std::vector<uint8_t>& bytes, const char* what) {
-    if (!bytes.empty() && !write_line(line, bytes.data(), bytes.size())) {
-        fprintf(stderr, "virtual_board: the line did not take %s\n", what);
-    }
+void send_to_line(const LineIo& io, const std::vector<uint8_t>& bytes, const char* what) {
+    if (!io.write(bytes)) fprintf(stderr, "virtual_board: the line did not take %s\n", what);
+}
+
+void send_to_gateware(BoardSimulation& gateware, uint8_t byte) {
+    if (!gateware.send_byte(byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
 }
 
 // The host closed the line in the middle of an exchange: the gateware gets the break that the next host's
@@ -60,10 +62,9 @@ void abandon_exchange(BoardSimulation& gateware, ExchangeLog& log) {
 }
 
 // A break ends the exchange in progress: the gateware gets it and answers; the answer goes to the line as the
-// faults allow, and the exchange to the log (with framing_note after it). exchanges counts the exchanges with a
-// whole header.
-void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog& log, const BoardOptions& options,
-                  size_t& exchanges, const char* framing_note = "") {
+// faults shape it, and the exchange to the log (with framing_note after it).
+void end_exchange(const LineIo& io, BoardSimulation& gateware, ExchangeLog& log, Faults& faults,
+                  const char* framing_note = "") {
     gateware.send_break(break_bit_times);
     gateware.wait_for_bytes(wire_result_size, answer_quiet_bit_times);
     const std::vector<uint8_t> answer = gateware.take_received();
@@ -71,26 +72,28 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
     const std::optional<Exchange> exchange = log.end(&dropped);
     if (!exchange) {
         if (dropped > 0) fprintf(stderr, "virtual_board: %zu bytes without a whole header dropped\n", dropped);
-        send_to_line(line, answer, "bytes the gateware sent");
+        send_to_line(io, answer, "bytes the gateware sent");
         return;
     }
     if (answer.size() != wire_result_size) {
         fprintf(stderr, "virtual_board: %s, but the gateware answered %zu bytes: %s\n",
                 describe(exchange->header, exchange->data_count).c_str(), answer.size(), hex(answer).c_str());
-        send_to_line(line, answer, "the answer");
+        send_to_line(io, answer, "the answer");
         return;
     }
-    std::string line_note;
-    const uint32_t computed = get_big_endian(answer.data());
-    const Answer shaped =
-        answer_for(result_on_line(options.line_fault, exchanges++, computed, &line_note), options.fault);
-    std::string outcome = ", result " + hex(answer) + line_note + shaped.note;
+    const Answer shaped = faults.answer(get_big_endian(answer.data()));
+    std::string outcome = ", result " + hex(answer) + shaped.note;
     if (shaped.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(shaped.delay_ms));
-    if (!shaped.bytes.empty() && !write_line(line, shaped.bytes.data(), shaped.bytes.size())) {
-        outcome += ", but the line did not take it";
-    }
+    if (!io.write(shaped.bytes)) outcome += ", but the line did not take it";
     fprintf(stderr, "virtual_board: %s%s%s\n", describe(exchange->header, exchange->data_count).c_str(),
             outcome.c_str(), framing_note);
+}
+
+// The board hangs up on purpose in the middle of the data.
+void hang_up(ExchangeLog& log) {
+    size_t dropped = 0;
+    const std::optional<Exchange> exchange = log.end(&dropped);
+    fprintf(stderr, "virtual_board: %s, hung up\n", describe(exchange->header, exchange->data_count).c_str());
 }
 
 }  // namespace
@@ -98,42 +101,44 @@ void end_exchange(const BoardLine& line, BoardSimulation& gateware, ExchangeLog&
 ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
     const std::unique_ptr<BoardSimulation> gateware = BoardSimulation::make(options.clocks_per_bit, options.trace_path);
     if (!gateware) throw std::invalid_argument("no gateware at " + std::to_string(options.clocks_per_bit) + " clocks per bit");
-    // The gateware takes a header only after a break. The reader reports a quiet span as a break only once an
+    // The gateware takes a header only after a break. The line reports a quiet span as a break only once an
     // exchange is open, and a pseudo-terminal carries no breaks at all, so the host's first break may never show:
     // the quiet line since the board came up stands for it.
     gateware->send_break(break_bit_times);
+    LineIo io(line, options.silence, options.stop_fd);
+    Faults faults = options.faults;
     ExchangeLog log;
-    LineReader reader(line, options.silence, options.stop_fd);
-    size_t exchanges = 0;
     for (;;) {
-        const LineEvent event = reader.next(!log.empty());
-        if (event.kind == LineEvent::Kind::line_failed) return ServeEnd::line_failed;
-        if (event.kind == LineEvent::Kind::stopped) return ServeEnd::stopped;
-        if (event.kind == LineEvent::Kind::line_break) {
-            // A program between the host and the board (a pty pair, a bridge) that hides every purge, open and
-            // close leaves the silence alone to frame exchanges, and the log says so.
-            end_exchange(line, *gateware, log, options, exchanges,
-                         event.by_silence && line.packet_mode ? ", framed by silence alone (no purge and no close showed)"
-                                                              : "");
+        const LineEvent event = io.next(!log.empty());
+        switch (event.kind) {
+            case LineEvent::Kind::line_failed: return ServeEnd::line_failed;
+            case LineEvent::Kind::stopped: return ServeEnd::stopped;
+            case LineEvent::Kind::host_closed: abandon_exchange(*gateware, log); continue;
+            case LineEvent::Kind::line_break:
+                // A program between the host and the board (a pty pair, a bridge) that hides every purge, open
+                // and close leaves the silence alone to frame exchanges, and the log says so.
+                end_exchange(io, *gateware, log, faults,
+                             event.by_silence && line.packet_mode
+                                 ? ", framed by silence alone (no purge and no close showed)"
+                                 : "");
+                continue;
+            case LineEvent::Kind::byte: break;
+        }
+        // The header's bytes, and once it is in, what the board sends at once.
+        if (!log.in_data()) {
+            send_to_gateware(*gateware, event.byte);
+            if (log.add(event.byte)) send_to_line(io, faults.after_header(), "the junk");
             continue;
         }
-        if (event.kind == LineEvent::Kind::host_closed) {
-            abandon_exchange(*gateware, log);
-            continue;
-        }
+        // A data byte, as the line lets it through; then the board goes on, answers or hangs up.
         uint8_t byte = event.byte;
-        if (log.in_data() && !passes_line(options.line_fault, log.data_count(), &byte)) continue;
-        if (!gateware->send_byte(byte)) fprintf(stderr, "virtual_board: the gateware took no byte\n");
-        if (log.add(byte)) send_to_line(line, after_header(options.fault), "the junk");
-        if (answers_early(options.fault, log.data_count())) {
-            end_exchange(line, *gateware, log, options, exchanges);
-            continue;
-        }
-        if (hangs_up(options.fault, log.data_count())) {
-            size_t dropped = 0;
-            const std::optional<Exchange> exchange = log.end(&dropped);
-            fprintf(stderr, "virtual_board: %s, hung up\n", describe(exchange->header, exchange->data_count).c_str());
-            return ServeEnd::hung_up;
+        if (!faults.passes_line(log.data_count(), &byte)) continue;
+        send_to_gateware(*gateware, byte);
+        log.add(byte);
+        switch (faults.after_data(log.data_count())) {
+            case Faults::Next::go_on: break;
+            case Faults::Next::answer_now: end_exchange(io, *gateware, log, faults); break;
+            case Faults::Next::hang_up: hang_up(log); return ServeEnd::hung_up;
         }
     }
 }

@@ -7,12 +7,10 @@
 
 #include "board_line.h"
 #include "faults.h"
-#include "line_faults.h"
 
 struct BoardOptions {
-    Fault fault = Fault::none;
-    // A fault at the line, before the gateware.
-    LineFault line_fault;
+    // The board's own fault and the one at its line, as --fault chose them.
+    Faults faults;
     // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal) and the host's
     // purge inside its closing break did not show (a host that makes none) either. The test bench
     // throws away what came in 200 ms after its last data byte (100 ms of quiet and 100 ms of break), just

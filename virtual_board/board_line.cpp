@@ -1,17 +1,15 @@
-// Opening and closing the board's end of the line, and writing to it.
+// Opening and closing the board's end of the line.
 #include "board_line.h"
 #include "board_link.h"
 #include "host_watch.h"
 #include "terminal_users.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,21 +121,4 @@ void close_line(BoardLine* line) {
     line->held_slave = -1;
     line->fd = -1;
     line->restore = false;
-}
-
-bool write_line(const BoardLine& line, const unsigned char* bytes, size_t count) {
-    using steady = std::chrono::steady_clock;
-    const auto deadline = steady::now() + std::chrono::seconds(2);
-    size_t done = 0;
-    while (done < count) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
-        if (left <= 0) return false;
-        pollfd entry{line.fd, POLLOUT, 0};
-        if (poll(&entry, 1, static_cast<int>(left)) <= 0) continue;
-        const ssize_t n = write(line.fd, bytes + done, count - done);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }

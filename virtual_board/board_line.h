@@ -27,7 +27,4 @@ bool open_device_line(const std::string& device, BoardLine* line, std::string* e
 // Closes the line; a device gets its settings back as they were found.
 void close_line(BoardLine* line);
 
-// Writes all of bytes, waiting at most 2 seconds for a line that does not take them. False on failure.
-bool write_line(const BoardLine& line, const unsigned char* bytes, size_t count);
-
 #endif  // VIRTUAL_BOARD_BOARD_LINE_H_

@@ -17,7 +17,6 @@
 #include "board_link.h"
 #include "board_simulation.h"
 #include "faults.h"
-#include "line_faults.h"
 #include "trace_file.h"
 
 namespace {
@@ -34,17 +33,10 @@ const char usage_head[] =
     "  --silence=MS        quiet time that stands for a break on a pseudo-terminal: 300 to 2000 (default 400)\n"
     "  --fault=MODE        the board's faults, then those at its line:\n";
 
-// Every fault mode that --fault takes, the board's first.
-std::vector<FaultMode> all_fault_modes() {
-    std::vector<FaultMode> modes = fault_modes();
-    for (const FaultMode& mode : line_fault_modes()) modes.push_back(mode);
-    return modes;
-}
-
 // The usage, with a line for each fault mode.
 std::string usage() {
     std::string text = usage_head;
-    for (const FaultMode& mode : all_fault_modes()) {
+    for (const FaultMode& mode : Faults::modes()) {
         char line[160];
         snprintf(line, sizeof line, "                      %-10s %s\n", mode.name, mode.what);
         text += line;
@@ -54,7 +46,7 @@ std::string usage() {
 
 // "none, mute, ... or unsteady"
 std::string fault_mode_names() {
-    const std::vector<FaultMode> modes = all_fault_modes();
+    const std::vector<FaultMode> modes = Faults::modes();
     std::string names;
     for (size_t i = 0; i < modes.size(); ++i) {
         if (i > 0) names += i + 1 == modes.size() ? " or " : ", ";
@@ -142,7 +134,7 @@ int main(int argc, char** argv) {
                 }
                 break;
             case 'f':
-                if (!parse_fault(optarg, &options.fault) && !parse_line_fault(optarg, &options.line_fault)) {
+                if (!options.faults.take(optarg)) {
                     return usage_error(std::string("unknown fault mode '") + optarg + "' (" + fault_mode_names() +
                                        ")");
                 }

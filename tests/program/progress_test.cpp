@@ -338,3 +338,23 @@ TEST(Progress, WithoutAThreadToRedrawItTheRunGoesOnAndFreesTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// With further sets the line says which set of how many, the run's own two among them; the set's own line follows
+// each further set's exchange once its progress line is cleared.
+TEST(Progress, SaysWhichSetOfHowMany) {
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 8));
+    BoardProcess board(dir.file("board"));
+    const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), "+crc+sets=CRC-16/XMODEM");
+    EXPECT_EQ(run.status, 0);
+    for (const char* shown : {"\rFPGA CRC32, set 1 of 3: ", "\rFPGA CRC16, set 2 of 3: ",
+                              "\rFPGA CRC-16/XMODEM, set 3 of 3: "}) {
+        EXPECT_NE(run.screen.find(shown), std::string::npos) << shown << "\n" << run.screen;
+    }
+    const size_t last = run.screen.rfind("\rFPGA CRC-16/XMODEM, set 3 of 3: ");
+    EXPECT_NE(run.screen.find("sim_crc32: set 3 of 3, CRC-16/XMODEM (", last), std::string::npos) << run.screen;
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// The Windows build under Wine for the tests: its data file at c:\, its COM1, its runs.
+// The Windows build under Wine for the tests: each test's own prefix, its data file at c:\, its COM1, its runs.
 #ifndef TESTS_SUPPORT_WINE_H_
 #define TESTS_SUPPORT_WINE_H_
 
@@ -9,14 +9,19 @@
 
 #include "scratch.h"
 
-// What COM1 of the Wine prefix stands for: the device this link points at. A test's line goes here,
+// Each test process runs its Windows programs in a prefix of its own, a copy of the tests' shared prefix made on
+// first use and removed, its session of Wine ended, when the process ends: its c:\ and its COM1 are its own, so
+// the tests run at once.
+std::string own_wine_prefix();
+
+// What COM1 of the test's prefix stands for: the device this link points at. A test's line goes here,
 // and the Linux build is pointed at the same path through SIM_CRC32_PORT.
 std::string com1_link();
 // Points the link at device in one step, as a board does; or leaves nothing there, so that COM1 fails.
 void link_com1_to(const std::string& device);
 void unlink_com1();
 
-// Puts bytes at c:\rand10mb.bin, or makes sure there is nothing there, until the object goes.
+// Puts bytes at the test's c:\rand10mb.bin, or makes sure there is nothing there, until the object goes.
 class WindowsDataFile {
   public:
     explicit WindowsDataFile(const std::optional<std::vector<uint8_t>>& bytes);
@@ -30,13 +35,13 @@ class WindowsDataFile {
 RunResult run_windows_build(const std::string& arguments = "");
 // The command line that runs sim_crc32.exe under Wine, for a test that must act while it runs.
 std::string windows_build_command();
-// Runs a command line of Windows programs ("cmd /c ...") under Wine, in the tests' prefix or in another.
+// Runs a command line of Windows programs ("cmd /c ...") under Wine, in the test's prefix or in another.
 RunResult run_under_wine(const std::string& command);
 RunResult run_under_wine_in(const std::string& prefix, const std::string& command);
 
-// The prefix that the tests run in; making a prefix as a user does (scripts/wine_prefix.sh), and ending its session
-// of Wine before it goes.
-std::string test_wine_prefix();
+// The prefix that the tests' own prefixes are copied from, made once; making a prefix as a user does
+// (scripts/wine_prefix.sh), and ending its session of Wine before it goes.
+std::string shared_wine_prefix();
 RunResult make_wine_prefix(const std::string& prefix);
 void end_wine_session(const std::string& prefix);
 

@@ -11,9 +11,9 @@ namespace {
 
 // As a user makes it: COM1 follows com1_device and no port leads to a device of the machine, when the script
 // returns and after Wine has started again, when it links its COM ports anew. This test makes the prefix that the
-// others share (the fixture wine_prefix), so the one prefix of the run is the one checked.
+// others copy (the fixture wine_prefix), so the one prefix of the run is the one checked.
 TEST(WinePrefix, MakesCom1ItsOnlyPortRightAwayAndAfterWineStartsAgain) {
-    const std::string prefix = test_wine_prefix();
+    const std::string prefix = shared_wine_prefix();
     if (std::filesystem::exists(prefix)) end_wine_session(prefix);
     std::filesystem::remove_all(prefix);
     const RunResult made = make_wine_prefix(prefix);

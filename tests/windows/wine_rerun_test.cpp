@@ -16,8 +16,8 @@
 namespace {
 
 // Wine takes SIGINT for the console's Ctrl-C and SIGTERM for an end; SIGHUP and SIGUSR1 are its own business.
-// The cases take turns on the one COM1, some 14 s each, so Ctrl-C is tried at every phase of the first
-// computation and SIGTERM in the middle of the second's data; the full table runs on Linux and through ser2net.
+// A case takes some 14 s of two programs' runs, so Ctrl-C is tried at every phase of the first computation and
+// SIGTERM in the middle of the second's data; the full table runs on Linux and through ser2net.
 std::vector<SignalPhase> cases_under_wine() {
     std::vector<SignalPhase> cases;
     for (const SignalPhase& c : signal_phase_cases()) {

@@ -49,11 +49,12 @@ class RawLine {
     int held_slave_ = -1;  // so that the device stays as set up here between the runs that open it
 };
 
-// The prefix these tests share, as its programs leave it (wine_prefix_test.cpp makes it).
+// The test's own prefix, copied from the one the tests share (wine_prefix_test.cpp makes that), as its programs
+// leave it.
 TEST(WinePrefix, TheTestPrefixHasNoPortAtADeviceOfTheMachine) {
     EXPECT_EQ(run_under_wine("cmd /c exit 0").status, 0);
-    EXPECT_TRUE(com1_follows_its_link(test_wine_prefix()));
-    EXPECT_EQ(com_ports_astray(test_wine_prefix()), std::vector<std::string>{});
+    EXPECT_TRUE(com1_follows_its_link(own_wine_prefix()));
+    EXPECT_EQ(com_ports_astray(own_wine_prefix()), std::vector<std::string>{});
 }
 
 // Has cmd.exe write a word and a line break to COM1.

@@ -1,5 +1,6 @@
-// Reading the board's line in chunks, decoding break marks and packet status, and timing the quiet spans.
-#include "line_reader.h"
+// Reading the board's line in chunks (decoding break marks and packet status, timing the quiet spans), and
+// writing to it.
+#include "line_io.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,7 +20,7 @@ int milliseconds_until(steady::time_point when) {
 
 }  // namespace
 
-LineEvent LineReader::next(bool exchange_open) {
+LineEvent LineIo::next(bool exchange_open) {
     for (;;) {
         while (next_ < length_) {
             const uint8_t raw = chunk_[next_++];
@@ -40,7 +41,7 @@ LineEvent LineReader::next(bool exchange_open) {
     }
 }
 
-void LineReader::take_packet(ssize_t n) {
+void LineIo::take_packet(ssize_t n) {
     if (chunk_[0] == TIOCPKT_DATA) {
         next_ = 1;
         length_ = n;
@@ -54,7 +55,7 @@ void LineReader::take_packet(ssize_t n) {
     }
 }
 
-void LineReader::take_opens_and_closes() {
+void LineIo::take_opens_and_closes() {
     if (!hosts_.all_closed(line_.watch_fd, line_.path)) return;
     // Whatever the pseudo-terminal still holds was written before that close: the close waits for it.
     int unread = 0;
@@ -64,12 +65,12 @@ void LineReader::take_opens_and_closes() {
     closed_since_ = steady::now();
 }
 
-bool LineReader::close_due() const {
+bool LineIo::close_due() const {
     if (!closed_ || owed_to_close_ > 0) return false;
     return hosts_.holders() > 0 || steady::now() >= std::max(last_byte_, closed_since_) + settle;
 }
 
-LineReader::Fill LineReader::fill(bool exchange_open) {
+LineIo::Fill LineIo::fill(bool exchange_open) {
     next_ = 0;
     length_ = 0;
     for (;;) {
@@ -123,4 +124,20 @@ LineReader::Fill LineReader::fill(bool exchange_open) {
         take_packet(n);
         if (length_ > next_) return Fill::filled;
     }
+}
+
+bool LineIo::write(const std::vector<uint8_t>& bytes) const {
+    const auto deadline = steady::now() + std::chrono::seconds(2);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const int left = milliseconds_until(deadline);
+        if (left <= 0) return false;
+        pollfd entry{line_.fd, POLLOUT, 0};
+        if (poll(&entry, 1, left) <= 0) continue;
+        const ssize_t n = ::write(line_.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }

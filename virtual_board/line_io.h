@@ -1,11 +1,14 @@
-// What comes off the board's line: data bytes and breaks, real ones or what stands for them, and the host's close.
-#ifndef VIRTUAL_BOARD_LINE_READER_H_
-#define VIRTUAL_BOARD_LINE_READER_H_
+// The board's traffic on its line: what comes off it (data bytes, breaks real or stood for, the host's close) and
+// what the board writes to it.
+#ifndef VIRTUAL_BOARD_LINE_IO_H_
+#define VIRTUAL_BOARD_LINE_IO_H_
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "board_line.h"
 #include "host_watch.h"
@@ -21,11 +24,11 @@ struct LineEvent {
     bool by_silence = false;
 };
 
-class LineReader {
+class LineIo {
   public:
     // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal). Once stop_fd
     // (if not -1) is readable, the next wait ends with stopped.
-    LineReader(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
+    LineIo(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
         : line_(line), silence_(silence), stop_fd_(stop_fd) {}
 
     // Waits for the next event. A break that stands in for one (a quiet span, a purge, the host's close) counts
@@ -33,6 +36,9 @@ class LineReader {
     // byte has no end. A close is kept until the bytes its host wrote before it have come off the line, so a
     // close read before them (a board that was stopped, one poll with both) still ends what they open.
     LineEvent next(bool exchange_open);
+
+    // Writes all of bytes, waiting at most 2 seconds for a line that does not take them. False on failure.
+    bool write(const std::vector<uint8_t>& bytes) const;
 
     // The bytes written before the host's purge or close may still be on their way through the pseudo-terminal
     // when it shows (its status is read before them): what stands for the break waits until the line has been
@@ -72,4 +78,4 @@ class LineReader {
     ssize_t next_ = 0;
 };
 
-#endif  // VIRTUAL_BOARD_LINE_READER_H_
+#endif  // VIRTUAL_BOARD_LINE_IO_H_

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalogue.h"
@@ -91,10 +93,29 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
     return verdict.line() + "; run with +locate to find the first byte where they part";
 }
 
+// The data file is not the file the run first opened, or changed while a stage read it: no stage is to blame,
+// and nothing is compared, as no two results need be of the same bytes.
+int finish_data_changed(Run& run, const Cause& cause) {
+    print_next_step(cause);
+    return finish(run, status_data_changed,
+                  "the data file changed during the run (" + cause.text + "); nothing compared");
+}
+
+bool data_changed(const CrcOutcome& outcome) { return outcome.cause.kind == CauseKind::data_changed; }
+
+// Why an output name may not be used: it names the data file (by any name: ./rand10mb.bin, a link, a hard link),
+// which the output would destroy; or "".
+std::string data_file_as_output(const std::string& output) {
+    std::error_code ignored;
+    if (!std::filesystem::equivalent(output, data_file_path(), ignored)) return "";
+    return output + ": it is the data file " + data_file_path() + ", which the run only reads";
+}
+
 // The model stage's computations read the data file first: without it nothing is compared. A trace asked for
 // that cannot be written ends the run there as well, as a trace that cannot be made ends it before any stage.
 int finish_model_stage_failed(Run& run, const CrcOutcome& outcome, const ModelTrace& trace) {
     if (outcome.cause.kind == CauseKind::interrupted) return finish_interrupted(run, Stage::model);
+    if (data_changed(outcome)) return finish_data_changed(run, outcome.cause);
     if (trace.failed()) {
         return finish(run, status_not_started, "cannot write the trace: " + trace.failure() + "; nothing compared");
     }
@@ -111,9 +132,12 @@ CrcOutcome model_pass(ModelTrace& trace, int traced_bytes, uint32_t init, uint32
     Cause cause;
     FILE* in = data_file_open(data_file_path(), &cause);
     if (in == nullptr) return CrcOutcome::failure(FailureLine::model_file, cause);
-    CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, result, traced_bytes)
-                                          : crc_file_calc(in, init, poly, result, announced);
-    fclose(in);
+    uint32_t computed = 0;
+    CrcOutcome outcome = traced_bytes > 0 ? trace.crc_file_calc(in, init, poly, &computed, traced_bytes)
+                                          : crc_file_calc(in, init, poly, &computed, announced);
+    // A file that changed while the pass read it gives no result.
+    if (!data_file_close(in, data_file_path(), &cause)) return CrcOutcome::failure(FailureLine::model_file, cause);
+    if (outcome.produced) *result = computed;
     return outcome;
 }
 
@@ -151,22 +175,29 @@ std::string stage_said(const Run& run, Stage stage, const Computation& set, cons
     return text;
 }
 
-// A further set through all three stages, then its line on standard error. False when the run was interrupted;
-// *stage then names the stage.
-bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, const char* path, Stage* stage) {
+// A further set through all three stages, then its line on standard error. False when the run was interrupted
+// (*stage then names the stage) or the data file changed (*changed then says how).
+bool compute_further_set(Run& run, ModelTrace& trace, const Computation& set, const char* path, Stage* stage,
+                         Cause* changed) {
     uint32_t model = 0;
     uint32_t reference = 0;
     uint32_t fpga = 0;
     *stage = Stage::model;
     const CrcOutcome model_outcome = model_pass(trace, 0, set.init, set.poly, &model, false);
     if (interruption_requested()) return false;
+    if (data_changed(model_outcome)) *changed = model_outcome.cause;
+    if (!changed->empty()) return false;
     record(run, Stage::model, set.id, model_outcome, model);
     const CrcOutcome reference_outcome = cpp_crc_calc(path, crc_byte_limit, set.init, set.poly, &reference);
+    if (data_changed(reference_outcome)) *changed = reference_outcome.cause;
+    if (!changed->empty()) return false;
     record(run, Stage::reference, set.id, reference_outcome, reference);
     *stage = Stage::fpga;
     const CrcOutcome fpga_outcome = fpga_crc_calc(path, crc_byte_limit, set.init, set.poly, &fpga,
                                                   "FPGA " + set.name + set_of(run.record, set.id));
     if (interruption_requested()) return false;
+    if (data_changed(fpga_outcome)) *changed = fpga_outcome.cause;
+    if (!changed->empty()) return false;
     record(run, Stage::fpga, set.id, fpga_outcome, fpga);
     fprintf(stderr, "sim_crc32: set %d of %d, %s (%s): %s, %s, %s: %s\n", set.id + 1,
             static_cast<int>(run.record.sets().size()), set.name.c_str(), set.parameters().c_str(),
@@ -206,6 +237,22 @@ int main(int argc, char** argv) {
     uint32_t crc16_result = 0;
     Run run;
 
+    // An output named as the data file would destroy it: refused before any stage, whatever else is asked.
+    struct Output {
+        bool asked;
+        const std::string& path;
+        const char* what;
+    };
+    for (const Output& output : {Output{options.trace, options.trace_file, "trace"},
+                                 Output{options.junit, options.junit_file, "JUnit report"}}) {
+        const std::string refused = output.asked ? data_file_as_output(output.path) : "";
+        if (!refused.empty()) {
+            fprintf(stderr, "sim_crc32: cannot write the %s: %s\n", output.what, refused.c_str());
+            return status_not_started;
+        }
+    }
+    data_file_watch_changes();
+
     // +trace records the model stage, or with +locate the bytes around each byte where stages part.
     ModelTrace trace;
     std::string trace_error;
@@ -237,9 +284,11 @@ int main(int argc, char** argv) {
 
     // Reference stage: the software CRC of the same bytes.
     const CrcOutcome reference32 = cpp_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result);
+    if (data_changed(reference32)) return finish_data_changed(run, reference32.cause);
     record(run, Stage::reference, crc32_id, reference32, crc32_result);
     puts("Finish C++ CRC32 calcrate");
     const CrcOutcome reference16 = cpp_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result);
+    if (data_changed(reference16)) return finish_data_changed(run, reference16.cause);
     record(run, Stage::reference, crc16_id, reference16, crc16_result);
     puts("Finish C++ CRC16 calcrate");
     print_report(crc32_result, crc16_result);
@@ -249,11 +298,13 @@ int main(int argc, char** argv) {
     const CrcOutcome fpga32 = fpga_crc_calc(path, crc_byte_limit, crc32_init, crc32_poly, &crc32_result,
                                             "FPGA " + run_computation(Crc::crc32).name + set_of(run.record, crc32_id));
     if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
+    if (data_changed(fpga32)) return finish_data_changed(run, fpga32.cause);
     record(run, Stage::fpga, crc32_id, fpga32, crc32_result);
     puts("Finish FPGA CRC32 calcrate");
     const CrcOutcome fpga16 = fpga_crc_calc(path, crc_byte_limit, crc16_init, crc16_poly, &crc16_result,
                                             "FPGA " + run_computation(Crc::crc16).name + set_of(run.record, crc16_id));
     if (interruption_requested()) return finish_interrupted(run, Stage::fpga);
+    if (data_changed(fpga16)) return finish_data_changed(run, fpga16.cause);
     record(run, Stage::fpga, crc16_id, fpga16, crc16_result);
     puts("Finish FPGA CRC16 calcrate");
     print_report(crc32_result, crc16_result);
@@ -262,7 +313,9 @@ int main(int argc, char** argv) {
     for (size_t set = run_computations().size(); set < run.record.sets().size(); ++set) {
         Stage stage = Stage::model;
         const Computation further = run.record.sets()[set];
-        if (!compute_further_set(run, trace, further, path, &stage)) {
+        Cause changed;
+        if (!compute_further_set(run, trace, further, path, &stage, &changed)) {
+            if (!changed.empty()) return finish_data_changed(run, changed);
             return finish_interrupted_in_set(run, further, stage);
         }
     }

@@ -32,6 +32,7 @@ enum class CauseKind {
     file_missing,    // a file that does not exist
     read_error,      // a file that cannot be opened as one or read
     write_error,     // a file that cannot be written
+    data_changed,    // the data file changed between two of the run's opens of it, or while one read it
 };
 
 struct Cause {

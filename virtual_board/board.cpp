@@ -126,7 +126,7 @@ ServeEnd serve(const BoardLine& line, const BoardOptions& options) {
         }
         // The header's bytes, and once it is in, what the board sends at once.
         if (!log.in_data()) {
-            send_to_gateware(*gateware, event.byte);
+            send_to_gateware(*gateware, faults.header_byte(log.header_count(), event.byte));
             if (log.add(event.byte)) send_to_line(io, faults.after_header(), "the junk");
             continue;
         }

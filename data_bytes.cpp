@@ -20,7 +20,11 @@ bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, C
         byte = static_cast<uint8_t>(c);
         ++held;
     }
-    fclose(in);
+    if (!read) {
+        fclose(in);
+    } else if (!data_file_close(in, path, cause)) {
+        read = false;  // the file changed while it was read
+    }
     if (file_bytes != nullptr) *file_bytes = held;
     return read;
 }

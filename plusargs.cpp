@@ -2,6 +2,7 @@
 #include "plusargs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -72,11 +73,28 @@ int bad_option(const std::string& what) {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; }
 
-// Our family, spelt right or not: an argument that starts so is ours to take or refuse, and any other is the
-// runtime's (which leaves plusargs it does not know alone).
+std::string lower_case(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Our family, spelt right or not, in any case (+JUNIT, +Locate): an argument that starts so is ours to take or
+// refuse, and any other is the runtime's (which leaves plusargs it does not know alone).
 bool is_of_our_family(const std::string& argument) {
-    return starts_with(argument, "+trace") || starts_with(argument, "+locat") || starts_with(argument, "+junit") ||
-           starts_with(argument, "+crc");
+    const std::string lower = lower_case(argument);
+    return starts_with(lower, "+trace") || starts_with(lower, "+locat") || starts_with(lower, "+junit") ||
+           starts_with(lower, "+crc");
+}
+
+// The name of a plusarg of ours that argument spells in another case, or "".
+std::string in_lower_case(const std::string& argument) {
+    const size_t equals = argument.find('=');
+    const std::string name = lower_case(equals == std::string::npos ? argument : argument.substr(0, equals + 1));
+    for (const char* ours : {"+locate", "+trace", "+trace+bytes=", "+trace+file=", "+junit", "+junit+file=",
+                             "+crc+sets=", "+crc+random=", "+crc+seed="}) {
+        if (name == ours) return ours;
+    }
+    return "";
 }
 
 // Digits alone, as a count or a seed: false for anything else, or a value above most.
@@ -173,6 +191,9 @@ int read_plusargs(int argc, char** argv, RunOptions* options) {
             }
             options->seed_given = true;
             options->seed = seed;
+        } else if (!in_lower_case(argument).empty()) {
+            return bad_option("unknown plusarg '" + argument + "': this program's plusargs are spelt in lower case (" +
+                              in_lower_case(argument) + ")");
         } else {
             return bad_option("unknown plusarg '" + argument +
                               "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, "

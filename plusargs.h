@@ -27,8 +27,8 @@ constexpr int run_goes_on = -1;
 // run_goes_on, or the status to end with at once: 0 after the usage for --help or -h (before the runtime sees
 // anything), 0 after the runtime's help (followed by this program's plusargs) or its version on standard output, or
 // after +crc+sets=list and the catalogue (3 if that cannot be written); status_not_started (4) after a bad runtime
-// option, or a plusarg of ours (any argument that starts with +trace, +locat, +junit or +crc) that is misspelt or
-// has a bad value, a set's name the catalogue does not hold among them, named on standard error. Of a plusarg
+// option, or a plusarg of ours (any argument that starts with +trace, +locat, +junit or +crc, in any case) that is
+// misspelt or has a bad value, a set's name the catalogue does not hold among them, named on standard error. Of a plusarg
 // given twice the last counts, and each is checked. Plusargs
 // of other names are left to the runtime. From then on the runtime's messages go to standard error, so that
 // standard output holds only the run's own lines.

@@ -12,6 +12,7 @@
 #include "diagnosis/locate_fpga.h"
 #include "diagnosis/locate_model.h"
 #include "diagnosis/model_trace.h"
+#include "diagnosis/trace_view.h"
 #include "report/display.h"
 
 namespace {
@@ -52,11 +53,20 @@ struct Data {
     size_t file_bytes = 0;
 };
 
-// The model's evaluations of count bytes around the last byte of parting.
+// The model's evaluations of count bytes around the last byte of parting, and where that byte stands in them.
 void trace_around(ModelTrace* trace, int count, const Data& data, const Computation& c, const Parting& parting) {
     if (trace == nullptr) return;
-    const int from = parting.bytes - 1 - count / 2;
-    trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count);
+    const int byte = parting.bytes - 1;
+    const int from = byte - count / 2;
+    const uint64_t at = trace->trace_window(data.bytes, data.file_bytes, c.init, c.poly, from > 0 ? from : 0, count, byte);
+    if (at == 0) {
+        say("the " + c.label() + " window of the trace " + trace->path() + " ends before byte " +
+            grouped(byte) + ": the data file holds " + grouped(static_cast<long>(data.file_bytes)) + " bytes");
+        return;
+    }
+    say("byte " + grouped(byte) + " of the " + c.label() + " stands at " + grouped(static_cast<long>(at)) +
+        " ns in the model's trace " + trace->path() + " (1 ns a step, 18 a byte): " + trace_view_path(trace->path()) +
+        " opens there, its marker on it");
 }
 
 void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes,
@@ -71,6 +81,27 @@ void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int
     }
 }
 
+// What tells the causes of a parting after the first byte apart: the exchange of no data bytes that followed it.
+std::string first_byte_cause(const Computation& c, const FpgaSearch& search) {
+    if (!search.start_asked) return "";
+    if (search.start_answer == c.init) {
+        return "; an exchange of no data bytes gave back the start value its header carried, so the header and the "
+               "engine's load of it are sound: the engine's arithmetic (its shifting, or the polynomial it took) "
+               "differs from the first byte on, or that byte changed on the line";
+    }
+    return "; an exchange of no data bytes answered " + register_shown(search.start_answer) + ", not the start value " +
+           register_shown(c.init) + " its header carried: the header, the engine's load of its start value, or the "
+           "result on its way back";
+}
+
+// Where the whole exchange, asked again, answered otherwise the first time only.
+std::string first_answer_note(const Computation& c, uint32_t answer, const FpgaSearch& search) {
+    if (!search.first_answer_differed) return "";
+    return "; the board answered " + value_shown(c, answer) + " for all " + grouped(crc_byte_limit) +
+           " bytes the first time, then " + value_shown(c, search.repeated) +
+           " twice: its answer depends on what came before it, which the engine keeps, not the line";
+}
+
 // False when the run was interrupted.
 bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelTrace* trace, int trace_bytes,
                  std::vector<LocateFinding>* findings) {
@@ -81,13 +112,22 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
     const std::string exchanges = std::to_string(search.exchanges) + (search.exchanges == 1 ? " exchange" : " exchanges");
     switch (search.end) {
         case FpgaSearch::End::found:
-            tell(findings, Stage::fpga, c, parting_line(stage_name(Stage::fpga), "board answered", c, search.parting));
+            tell(findings, Stage::fpga, c,
+                 parting_line(stage_name(Stage::fpga), "board answered", c, search.parting) +
+                     first_byte_cause(c, search) + first_answer_note(c, answer, search));
             trace_around(trace, trace_bytes, data, c, search.parting);
             break;
         case FpgaSearch::End::unsteady:
             tell(findings, Stage::fpga, c, which + " cannot be located: the board answered " + value_shown(c, answer) + ", then " +
                 value_shown(c, search.repeated) + ", for the same " + grouped(crc_byte_limit) +
                 " bytes: the line is unsteady, and a search for where they part would mean nothing");
+            break;
+        case FpgaSearch::End::carried:
+            tell(findings, Stage::fpga, c, which + " cannot be located: the board answered register " + register_shown(answer) + ", then " +
+                register_shown(search.repeated) + ", then " + register_shown(search.third) + ", for the same " +
+                grouped(crc_byte_limit) + " bytes, the third what the reference computes from the second: the "
+                "engine keeps its register from one exchange to the next and never loads the start value the "
+                "header carries (the engine's load, not the line)");
             break;
         case FpgaSearch::End::failed:
             tell(findings, Stage::fpga, c, "locating " + which + " stopped after " + exchanges + ": " + search.failure.failure_text() + "; " +

@@ -27,5 +27,17 @@ FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vect
         }
         return answered;
     };
-    return search_board_parting(data, reference, answer, probe, shown);
+    FpgaSearch search = search_board_parting(data, reference, poly, answer, probe, shown);
+    if (search.end != FpgaSearch::End::found || search.parting.bytes != 1) return search;
+    // Parting at the first byte: the header and the engine's load are asked alone, by an exchange of no data.
+    shown(search.exchanges + 1, search.exchanges + 1);
+    const BoardAnswer back = probe(reference[0], 0, 0);
+    ++search.exchanges;
+    if (back.kind == BoardAnswer::Kind::answered) {
+        search.start_asked = true;
+        search.start_answer = back.value;
+    } else if (back.kind == BoardAnswer::Kind::interrupted) {
+        search.end = FpgaSearch::End::interrupted;
+    }
+    return search;
 }

@@ -2,9 +2,8 @@
 #include "diagnosis/model_trace.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
+#include "diagnosis/trace_view.h"
 #include "engine_protocol.h"
 #include "sim_driver.h"
 #include "trace_output.h"
@@ -58,16 +57,13 @@ struct TracedEngine {
 }  // namespace
 
 ModelTrace::ModelTrace() = default;
-ModelTrace::~ModelTrace() { close(); }
+// A run that ends early (interrupted, its data file missing) never puts its trace in place: it is not whole.
+ModelTrace::~ModelTrace() {
+    if (vcd_) vcd_->close();
+}
 
 bool ModelTrace::open(const std::string& path, std::string* error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code made;
-    if (!folder.empty()) std::filesystem::create_directories(folder, made);
-    if (made) {
-        *error = folder.string() + ": " + made.message();
-        return false;
-    }
+    path_ = path;
     output_.reset(new TraceOutput);
     if (!output_->create(path, error)) {
         output_.reset();
@@ -84,13 +80,22 @@ bool ModelTrace::open(const std::string& path, std::string* error) {
 
 bool ModelTrace::is_open() const { return vcd_ != nullptr; }
 
-bool ModelTrace::failed() const { return output_ != nullptr && !output_->failure().empty(); }
+bool ModelTrace::failed() const {
+    return (output_ != nullptr && !output_->failure().empty()) || !view_failure_.empty();
+}
 
-std::string ModelTrace::failure() const { return output_ != nullptr ? output_->failure() : std::string(); }
+std::string ModelTrace::failure() const {
+    if (output_ != nullptr && !output_->failure().empty()) return output_->failure();
+    return view_failure_;
+}
 
 bool ModelTrace::close() {
     if (vcd_) vcd_->close();
-    if (output_) output_->close();
+    if (output_) output_->commit();
+    if (!failed() && !marks_.empty() && !write_trace_view(path_, marks_, &view_failure_)) {
+        view_failure_ = "the save file " + view_failure_;
+    }
+    marks_.clear();
     return !failed();
 }
 
@@ -138,17 +143,22 @@ CrcOutcome ModelTrace::crc_file_calc(FILE* stream, uint32_t init, uint32_t poly,
     return model_pass_calc(stream, init, poly, result, pass);
 }
 
-void ModelTrace::trace_window(const std::vector<uint8_t>& data, size_t file_bytes, uint32_t init, uint32_t poly,
-                              int from, int count) {
+uint64_t ModelTrace::trace_window(const std::vector<uint8_t>& data, size_t file_bytes, uint32_t init, uint32_t poly,
+                                  int from, int count, int marked) {
     engine_load(*top, init, poly, main_time);
     const size_t end = std::min({static_cast<size_t>(from + count), file_bytes, data.size()});
+    uint64_t mark = 0;
     for (size_t n = 0; n < end; ++n) {
         if (n < static_cast<size_t>(from)) {
             crc32_byte_out(data[n]);
         } else {
+            // The byte's first dump comes at the next step of main_time.
+            if (static_cast<int>(n) == marked) mark = static_cast<uint64_t>(main_time) + 1;
             TracedEngine traced(*top, *vcd_);
             engine_byte_out(traced, data[n], main_time);
         }
     }
     vcd_->flush();
+    if (mark != 0) marks_.push_back(mark);
+    return mark;
 }

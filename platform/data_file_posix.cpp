@@ -56,7 +56,25 @@ FILE* data_file_open(const char* path, Cause* cause) {
         close(fd);
         return refuse(path, strerror(errno), cause);
     }
+    if (!data_file_unchanged(stream, path, cause)) {
+        fclose(stream);
+        return nullptr;
+    }
     return stream;
+}
+
+bool data_file_identity(FILE* stream, DataFileIdentity* identity, std::string* reason) {
+    struct stat file;
+    if (fstat(fileno(stream), &file) != 0) {
+        *reason = strerror(errno);
+        return false;
+    }
+    identity->device = static_cast<uint64_t>(file.st_dev);
+    identity->file = static_cast<uint64_t>(file.st_ino);
+    identity->regular = S_ISREG(file.st_mode);
+    identity->size = static_cast<int64_t>(file.st_size);
+    identity->written = static_cast<int64_t>(file.st_mtim.tv_sec) * 1000000000 + file.st_mtim.tv_nsec;
+    return true;
 }
 
 bool data_file_read_failed(FILE* stream, const char* path, Cause* cause) {

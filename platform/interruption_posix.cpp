@@ -38,7 +38,7 @@ void note_continue(int) { stops = stops + 1; }
 bool ends_the_process(int number) {
     switch (number) {
         case SIGHUP: case SIGINT: case SIGQUIT: case SIGTRAP: case SIGABRT: case SIGUSR1: case SIGUSR2:
-        case SIGALRM: case SIGTERM: case SIGVTALRM: case SIGPROF: case SIGXCPU: case SIGXFSZ: case SIGSYS:
+        case SIGALRM: case SIGTERM: case SIGVTALRM: case SIGPROF: case SIGXCPU: case SIGSYS:
         case SIGIO:
 #ifdef SIGSTKFLT
         case SIGSTKFLT:
@@ -54,7 +54,7 @@ bool ends_the_process(int number) {
 // Those whose default also dumps core.
 bool dumps_core(int number) {
     switch (number) {
-        case SIGQUIT: case SIGTRAP: case SIGABRT: case SIGXCPU: case SIGXFSZ: case SIGSYS: return true;
+        case SIGQUIT: case SIGTRAP: case SIGABRT: case SIGXCPU: case SIGSYS: return true;
         default: return false;
     }
 }
@@ -82,6 +82,9 @@ void interruption_watch() {
     // A closed standard output (`sim_crc32 | head -1`) then fails its writes with EPIPE, and the run ends
     // with its verdict on standard error instead of vanishing in the middle of an exchange.
     signal(SIGPIPE, SIG_IGN);
+    // A file size limit (`ulimit -f`) is a write failure like a full disk: ignored, the write past it fails with
+    // EFBIG ("File too large") and the file's own failure is told, instead of a signal ending the run.
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction on_continue {};
     on_continue.sa_handler = note_continue;
     on_continue.sa_flags = SA_RESTART;

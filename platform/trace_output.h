@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <string>
 
-// A trace file of the run's own. On POSIX systems it is made new in a private directory beside the name asked
-// for and renamed to that name at once, so that no link, device, FIFO or other user's file at the name is ever
-// opened: a rename replaces a name, never what a link points to. Only a regular file at the name (an earlier
-// trace) is replaced; anything else there is refused. Writes wait as long as the file takes (never a busy
-// retry), and none starts once the run is interrupted.
+#include "interruption.h"
+#include "output_file.h"
+
+// A trace file of the run's own, made by the output files' rule (OutputFile): written new in a private directory
+// beside the name asked for and renamed to that name only when whole, so that nothing at the name is ever
+// opened and an earlier trace stays until the new one replaces it. Writes wait as long as the file takes (never
+// a busy retry), and none starts once the run is interrupted.
 class TraceOutput {
   public:
     TraceOutput() = default;
@@ -17,7 +19,8 @@ class TraceOutput {
     TraceOutput(const TraceOutput&) = delete;
     TraceOutput& operator=(const TraceOutput&) = delete;
 
-    // Makes the empty file at path (its folder must exist). False, with "PATH: REASON" in *error, when it cannot.
+    // Makes the new file for path (and path's folder when missing). False, with "PATH: REASON" in *error, when
+    // it cannot.
     bool create(const std::string& path, std::string* error);
     bool is_open() const;
 
@@ -27,9 +30,24 @@ class TraceOutput {
     bool write(const char* bytes, size_t count);
     const std::string& failure() const { return failure_; }
 
+    // Closes the file being written; it is not in place yet.
     void close();
+    // Closes it and puts it at its name when it is whole: every write went out and the run was not interrupted.
+    // False when it was not put there, with failure() saying why unless the run was interrupted.
+    bool commit() {
+        close();
+        std::string error;
+        if (!failure_.empty() || interruption_requested() || path_.empty()) {
+            file_.abandon();
+            return false;
+        }
+        if (file_.commit(&error)) return true;
+        failure_ = error;
+        return false;
+    }
 
   private:
+    OutputFile file_;
     std::string path_;
     std::string failure_;
     int fd_ = -1;

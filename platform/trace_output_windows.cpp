@@ -1,4 +1,4 @@
-// The trace file on Windows: opened afresh by the C runtime, which opens neither a directory nor a device name.
+// The trace file on Windows: the output file's working name opened new by the C runtime, written in chunks.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -12,9 +12,11 @@
 TraceOutput::~TraceOutput() { close(); }
 
 bool TraceOutput::create(const std::string& path, std::string* error) {
-    fd_ = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (!file_.prepare(path, ".sim_crc32-", true, error)) return false;
+    fd_ = _open(file_.working_path().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd_ < 0) {
         *error = path + ": " + strerror(errno);
+        file_.abandon();
         return false;
     }
     path_ = path;

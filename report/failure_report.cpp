@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "interruption.h"
 #include "report/next_step.h"
 
 namespace {
@@ -18,8 +17,15 @@ bool same_cause(const Cause& one, const Cause& other) {
 
 }  // namespace
 
+void FailureReport::tell(const RunRecord& record, Stage stage, int set) {
+    if (stage == Stage::model || set >= static_cast<int>(run_computations().size())) return;
+    const RunRecord::Computed& computed = record.at(stage, set);
+    if (!computed.made || computed.outcome.cause.kind == CauseKind::interrupted) return;
+    report(computed.outcome);
+}
+
 void FailureReport::report(const CrcOutcome& outcome) {
-    if (outcome.produced || interruption_requested()) return;
+    if (outcome.produced) return;
     if (outcome.line != FailureLine::none) {
         puts(outcome.line_text());
         // Standard output may be a buffered pipe: the cause goes after the line it explains.

@@ -7,12 +7,9 @@
 
 #include "data_file.h"
 #include "host_name.h"
+#include "report/verdict.h"
 
 namespace {
-
-double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
 
 std::string seconds_text(double seconds) {
     char text[32];
@@ -21,9 +18,8 @@ std::string seconds_text(double seconds) {
 }
 
 // When the run started, in UTC, as both schemas take it: "2027-01-03T21:25:41", no zone.
-std::string timestamp_now() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* utc = std::gmtime(&now);
+std::string timestamp_of(std::time_t when) {
+    const std::tm* utc = std::gmtime(&when);
     char text[32] = "1970-01-01T00:00:00";
     if (utc != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc);
     return text;
@@ -91,42 +87,29 @@ std::string xml_escaped(const std::string& text) {
     return out;
 }
 
-JunitReport::JunitReport()
-    : started_(std::chrono::steady_clock::now()), last_(started_), timestamp_(timestamp_now()) {}
+namespace {
 
-void JunitReport::computed(Stage stage, int set, const CrcOutcome& outcome) {
-    const auto now = std::chrono::steady_clock::now();
-    const size_t index = static_cast<size_t>(set);
-    if (made_.size() <= index) made_.resize(index + 1);
-    made_[index][static_cast<int>(stage)] = Made{true, outcome, seconds_between(last_, now)};
-    last_ = now;
-}
-
-void JunitReport::located(Stage stage, int set, const std::string& finding) {
-    findings_.push_back(Finding{stage, set, finding});
-}
-
-std::string JunitReport::findings_of(Stage stage, int set) const {
+std::string findings_of(const RunRecord& record, Stage stage, int set) {
     std::string text;
-    for (const Finding& finding : findings_) {
+    for (const RunRecord::Finding& finding : record.findings()) {
         if (finding.stage == stage && finding.set == set) text += "\n+locate: " + finding.words;
     }
     return text;
 }
 
-bool JunitReport::is_case(const Verdict& verdict, Stage stage, const Computation& set) const {
+bool is_case(const Verdict& verdict, Stage stage, const Computation& set) {
     // The model's pair on a short data file differs by design and is compared nowhere: not a case (Ant's schema has
     // no skipped case), and the report's standard output says why.
     if (stage != Stage::model || verdict.model_compared()) return true;
-    const Made own = at(stage, set.id);
-    const Made reference = at(Stage::reference, set.id);
+    const RunRecord::Computed& own = verdict.record().at(stage, set.id);
+    const RunRecord::Computed& reference = verdict.record().at(Stage::reference, set.id);
     return !own.made || !reference.made || !own.outcome.produced || !reference.outcome.produced;
 }
 
-std::string JunitReport::test_case(const Verdict& verdict, Stage stage, const Computation& set,
-                                   const std::string& unmade, int* failures, int* errors) const {
-    const Made own = at(stage, set.id);
-    const Made reference = at(Stage::reference, set.id);
+std::string test_case(const Verdict& verdict, Stage stage, const Computation& set, const std::string& unmade,
+                      int* failures, int* errors) {
+    const RunRecord::Computed& own = verdict.record().at(stage, set.id);
+    const RunRecord::Computed& reference = verdict.record().at(Stage::reference, set.id);
     std::string text = "    <testcase classname=\"sim_crc32." + xml_escaped(set.name) + "\" name=\"" +
                        xml_escaped(case_name(set, stage)) + "\" time=\"" +
                        seconds_text(own.seconds + reference.seconds) + "\"";
@@ -136,7 +119,7 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, const Co
         inside = element("error", "not computed", "not computed", unmade);
     } else if (!reference.outcome.produced || !own.outcome.produced) {
         ++*errors;
-        const Made& failed = reference.outcome.produced ? own : reference;
+        const RunRecord::Computed& failed = reference.outcome.produced ? own : reference;
         std::string causes = failed.outcome.cause.text;
         if (!reference.outcome.produced && !own.outcome.produced) {
             causes = std::string("reference: ") + reference.outcome.failure_text() + "; " + stage_name(stage) +
@@ -147,18 +130,21 @@ std::string JunitReport::test_case(const Verdict& verdict, Stage stage, const Co
         const std::string words = verdict.difference_words(stage, set.id);
         if (!words.empty()) {
             ++*failures;
-            inside = element("failure", words, "mismatch", words + findings_of(stage, set.id));
+            inside = element("failure", words, "mismatch", words + findings_of(verdict.record(), stage, set.id));
         }
     }
     return inside.empty() ? text + "/>\n" : text + ">\n" + inside + "    </testcase>\n";
 }
 
-std::string JunitReport::xml(const Verdict& verdict, const std::string& unmade) const {
+}  // namespace
+
+std::string JunitReport::xml(const RunRecord& record, const std::string& unmade) const {
+    const Verdict verdict(record);
     int failures = 0;
     int errors = 0;
     int tests = 0;
     std::string cases;
-    for (const Computation& set : verdict.sets()) {
+    for (const Computation& set : record.sets()) {
         for (const Stage stage : {Stage::model, Stage::fpga}) {
             if (!is_case(verdict, stage, set)) continue;
             ++tests;
@@ -166,18 +152,18 @@ std::string JunitReport::xml(const Verdict& verdict, const std::string& unmade) 
         }
     }
     std::string findings;
-    for (const Finding& finding : findings_) findings += finding.words + "\n";
+    for (const RunRecord::Finding& finding : record.findings()) findings += finding.words + "\n";
     const std::string counts = "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
                                "\" errors=\"" + std::to_string(errors) + "\" time=\"" +
-                               seconds_text(seconds_between(started_, std::chrono::steady_clock::now())) + "\"";
+                               seconds_text(record.seconds_so_far()) + "\"";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            // Ant's schema gives <testsuites> no attributes; the counts are the suite's.
            "<testsuites>\n"
-           "  <testsuite name=\"sim_crc32\" package=\"sim_crc32\" id=\"0\" timestamp=\"" + timestamp_ +
-           "\" hostname=\"" + xml_escaped(host_name()) + "\" " + counts + ">\n"
+           "  <testsuite name=\"sim_crc32\" package=\"sim_crc32\" id=\"0\" timestamp=\"" +
+           timestamp_of(record.started_at()) + "\" hostname=\"" + xml_escaped(host_name()) + "\" " + counts + ">\n"
            "    <properties>\n"
            "      <property name=\"data_file\" value=\"" + xml_escaped(data_file_path()) + "\"/>\n"
-           "      <property name=\"parameter_sets\" value=\"" + std::to_string(verdict.sets().size()) + "\"/>\n"
+           "      <property name=\"parameter_sets\" value=\"" + std::to_string(record.sets().size()) + "\"/>\n"
            "    </properties>\n" +
            cases +
            text_element("system-out", unmade.empty() ? "" : unmade + "\n") +

@@ -6,19 +6,14 @@
 #include <system_error>
 
 #include "data_file.h"
+#include "remedies.h"
 
 namespace {
-
-const char* const no_board_here =
-    "no board on this port: set SIM_CRC32_PORT to the board's serial port (rfc2217://HOST:PORT for one behind "
-    "ser2net), or unset it and run 'bash scripts/run.sh', which starts a virtual board";
 
 std::string data_file_step() {
     std::error_code ignored;
     const std::filesystem::path where = std::filesystem::absolute(data_file_path(), ignored);
-    return "the data file is " + where.string() +
-           "; run sim_crc32 where that file is, or make one of 10 MiB of random bytes: "
-           "head -c 10485760 /dev/urandom > rand10mb.bin";
+    return remedy_data_file(where.string());
 }
 
 // The command that clears a line's exclusive flag (TIOCNXCL), which root can do on a line it can open.
@@ -35,7 +30,7 @@ std::string next_step(const Cause& cause) {
             // Only the data file's absence has this remedy; another file is the caller's to name.
             return cause.place == data_file_path() ? data_file_step() : "";
         case CauseKind::no_device:
-        case CauseKind::not_the_board: return no_board_here;
+        case CauseKind::not_the_board: return remedy_no_board();
         case CauseKind::permission:
             return "this user may not open the port: add it to the device's group (usually dialout: "
                    "sudo usermod -aG dialout $USER, then log in again), or run as root";
@@ -63,16 +58,27 @@ std::string next_step(const Cause& cause) {
                    "CTS asserted, which a loaded board does from configuration on; check that the bitstream is loaded "
                    "and that the board's CTS reaches the adapter's CTS# (docs/gateware.md names the pins)";
         case CauseKind::no_answer:
-            return "the board sent nothing back: check that its bitstream is loaded (iceprog "
-                   "build/gateware/icestick.bin), that nothing but 115200 baud is set between the two, and that "
-                   "SIM_CRC32_PORT names the FTDI chip's second channel (usually /dev/ttyUSB1: the first one programs "
-                   "the FPGA); with a virtual board, read its log";
+            return std::string("the board sent nothing back: check that its bitstream is loaded (iceprog "
+                               "build/gateware/icestick.bin), that nothing but 115200 baud is set between the two, "
+                               "and that ") +
+                   remedy_board_channel() + "; with a virtual board, read its log";
+        case CauseKind::data_changed:
+            return "each of the run's computations reads the data file afresh: let nothing write, truncate or replace "
+                   "it until the run has ended, then run again";
         // A board that answered too early, or a program stopped during the exchange, is told by the cause itself.
         case CauseKind::settings_changed:
             return "another program changed the line's settings while the run had it (stty, a terminal program, or "
                    "a library such as pyserial opening the port): 'fuser -v " + cause.place + "' names the programs "
                    "that have it open; run again once none does";
+        case CauseKind::line_shared:
+            return "another program has the line open and can read or flush the board's answer (cat, a terminal "
+                   "program, pyserial, whose open flushes the input): 'fuser -v " + cause.place + "' names them; end "
+                   "them and run again";
+        case CauseKind::answered_twice:
+            return "more came than one answer: 'fuser -v " + cause.place + "' names the programs that have the line "
+                   "open, which may write on it; check that no second board or adapter drives the same line";
         case CauseKind::answered_early:
+        case CauseKind::answered_late:
         case CauseKind::stopped:
         case CauseKind::other:
         case CauseKind::timed_out:
@@ -86,5 +92,8 @@ std::string next_step(const Cause& cause) {
 
 void print_next_step(const Cause& cause) {
     const std::string step = next_step(cause);
-    if (!step.empty()) fprintf(stderr, "sim_crc32: hint: %s\n", step.c_str());
+    if (step.empty()) return;
+    // Standard output may be a buffered pipe merged with standard error: the lines before the hint go first.
+    fflush(stdout);
+    fprintf(stderr, "sim_crc32: hint: %s\n", step.c_str());
 }

@@ -29,31 +29,13 @@ void append(std::string& text, const std::string& part) {
 
 }  // namespace
 
-Verdict::Verdict() {
-    for (const Computation& set : run_computations()) add(set);
-}
-
-void Verdict::add(const Computation& set) {
-    sets_.push_back(set);
-    sets_.back().id = static_cast<int>(sets_.size()) - 1;
-    outcomes_.emplace_back();
-}
-
-void Verdict::result(Stage stage, int set, uint32_t value) {
-    at(stage, set) = Outcome{true, true, value, FailureLine::none};
-}
-
-void Verdict::no_result(Stage stage, int set, FailureLine failure) {
-    at(stage, set) = Outcome{true, false, 0, failure};
-}
-
-bool Verdict::model_is_compared() const { return model_bytes_ >= crc_byte_limit; }
+bool Verdict::model_compared() const { return record_.model_bytes() >= crc_byte_limit; }
 
 bool Verdict::differs(Stage stage, int set, uint32_t* value, uint32_t* reference) const {
-    const Outcome& base = at(Stage::reference, set);
-    const Outcome& other = at(stage, set);
-    if (!base.produced || !other.produced || other.value == base.value) return false;
-    if (stage == Stage::model && !model_is_compared()) return false;
+    const RunRecord::Computed& base = record_.at(Stage::reference, set);
+    const RunRecord::Computed& other = record_.at(stage, set);
+    if (!base.outcome.produced || !other.outcome.produced || other.value == base.value) return false;
+    if (stage == Stage::model && !model_compared()) return false;
     *value = other.value;
     *reference = base.value;
     return true;
@@ -65,21 +47,23 @@ std::string Verdict::mismatches(int set) const {
     return text;
 }
 
+// "no FPGA CRC32: Can't read FPGA result" for a computation made without a result, "" for any other.
+std::string Verdict::missing_one(Stage stage, int set) const {
+    const RunRecord::Computed& computed = record_.at(stage, set);
+    if (!computed.made || computed.outcome.produced) return "";
+    return std::string("no ") + stage_name(stage) + " " + record_.set(set).label() + ": " +
+           computed.outcome.line_text();
+}
+
 std::string Verdict::missing(int set) const {
     std::string text;
-    for (const Stage stage : all_stages) {
-        const Outcome& outcome = at(stage, set);
-        if (outcome.known && !outcome.produced) {
-            append(text, std::string("no ") + stage_name(stage) + " " + sets_[static_cast<size_t>(set)].label() +
-                             ": " + failure_line_text(outcome.failure));
-        }
-    }
+    for (const Stage stage : all_stages) append(text, missing_one(stage, set));
     return text;
 }
 
 std::string Verdict::all_mismatches() const {
     std::string text;
-    for (const Computation& set : sets_) append(text, mismatches(set.id));
+    for (const Computation& set : record_.sets()) append(text, mismatches(set.id));
     return text;
 }
 
@@ -88,15 +72,9 @@ std::string Verdict::all_mismatches() const {
 std::string Verdict::all_missing() const {
     std::string text;
     for (const Stage stage : {Stage::reference, Stage::fpga}) {
-        for (const Crc crc : {Crc::crc32, Crc::crc16}) {
-            const Outcome& outcome = at(stage, static_cast<int>(crc));
-            if (outcome.known && !outcome.produced) {
-                append(text, std::string("no ") + stage_name(stage) + " " + run_computation(crc).name + ": " +
-                                 failure_line_text(outcome.failure));
-            }
-        }
+        for (const Crc crc : {Crc::crc32, Crc::crc16}) append(text, missing_one(stage, static_cast<int>(crc)));
     }
-    for (size_t set = run_computations().size(); set < sets_.size(); ++set) {
+    for (size_t set = run_computations().size(); set < record_.sets().size(); ++set) {
         append(text, missing(static_cast<int>(set)));
     }
     return text;
@@ -110,7 +88,7 @@ std::vector<Computation> Verdict::sets_to_locate() const {
         if (!mismatches(static_cast<int>(crc)).empty()) own.push_back(run_computation(crc));
     }
     if (!own.empty()) return own;
-    for (const Computation& set : sets_) {
+    for (const Computation& set : record_.sets()) {
         if (!mismatches(set.id).empty()) return {set};
     }
     return {};
@@ -120,12 +98,12 @@ std::string Verdict::difference_words(Stage stage, int set) const {
     uint32_t value = 0;
     uint32_t reference = 0;
     if (!differs(stage, set, &value, &reference)) return "";
-    return difference(stage, sets_[static_cast<size_t>(set)], value, reference);
+    return difference(stage, record_.set(set), value, reference);
 }
 
 std::string Verdict::model_by_design() const {
-    return std::string("the model stage's ") + (sets_.size() > 2 ? "pairs differ" : "pair differs") +
-           " by design: the data file holds " + std::to_string(model_bytes_) + " bytes, fewer than " +
+    return std::string("the model stage's ") + (record_.sets().size() > 2 ? "pairs differ" : "pair differs") +
+           " by design: the data file holds " + std::to_string(record_.model_bytes()) + " bytes, fewer than " +
            std::to_string(crc_byte_limit) +
            ", and the model stage covers only those while the others count each missing byte as FF";
 }
@@ -141,22 +119,22 @@ std::string Verdict::line() const {
     append(text, all_mismatches());
     append(text, all_missing());
     if (text.empty()) {
-        text = std::string(model_is_compared() ? "all three stages agree" : "the reference and FPGA stages agree") +
+        text = std::string(model_compared() ? "all three stages agree" : "the reference and FPGA stages agree") +
                ": ";
         for (const Crc crc : {Crc::crc32, Crc::crc16}) {
             text += std::string(crc == Crc::crc32 ? "" : ", ") + run_computation(crc).name + " = " +
-                    crc_shown(crc, at(Stage::reference, static_cast<int>(crc)).value);
+                    crc_shown(crc, record_.at(Stage::reference, crc).value);
         }
         // Only the further sets computed whole: a run interrupted in one has not compared it.
         size_t further = 0;
-        for (size_t set = run_computations().size(); set < sets_.size(); ++set) {
-            if (outcomes_[set][static_cast<int>(Stage::fpga)].known) ++further;
+        for (size_t set = run_computations().size(); set < record_.sets().size(); ++set) {
+            if (record_.at(Stage::fpga, static_cast<int>(set)).made) ++further;
         }
         if (further > 0) {
             text += further == 1 ? ", and so does the further parameter set"
                                  : ", and so do the " + std::to_string(further) + " further parameter sets";
         }
     }
-    if (!model_is_compared()) append(text, model_by_design());
+    if (!model_compared()) append(text, model_by_design());
     return text;
 }

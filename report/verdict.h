@@ -2,33 +2,20 @@
 #ifndef REPORT_VERDICT_H_
 #define REPORT_VERDICT_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "computations.h"
-#include "crc_outcome.h"
 #include "exit_status.h"
 #include "report/display.h"
+#include "report/run_record.h"
 
+// What the record holds, read as a verdict; it reads the record as it stands at each call.
 class Verdict {
   public:
-    // The run's own two sets, CRC32 and CRC16.
-    Verdict();
-    // A further set, after those before it: its id is its place.
-    void add(const Computation& set);
-    const std::vector<Computation>& sets() const { return sets_; }
-
-    // How many bytes of the data file the model stage covered: with fewer than the byte limit it covers only
-    // those, while the other stages count each missing byte as FF, so its pairs differ by design.
-    void model_covered(int bytes) { model_bytes_ = bytes; }
-
-    // A computation's outcome: its value, or the failure line that left it without one.
-    void result(Stage stage, int set, uint32_t value);
-    void no_result(Stage stage, int set, FailureLine failure);
-    void result(Stage stage, Crc crc, uint32_t value) { result(stage, static_cast<int>(crc), value); }
-    void no_result(Stage stage, Crc crc, FailureLine failure) { no_result(stage, static_cast<int>(crc), failure); }
+    explicit Verdict(const RunRecord& record) : record_(record) {}
+    const RunRecord& record() const { return record_; }
 
     // Whether stage's value of set was held against the reference's and differs: then both values.
     bool differs(Stage stage, int set, uint32_t* value, uint32_t* reference) const;
@@ -44,8 +31,10 @@ class Verdict {
     // reference's 022CE588"), "" for one that agrees or was not compared.
     std::string difference_words(Stage stage, int set) const;
     std::string difference_words(Stage stage, Crc crc) const { return difference_words(stage, static_cast<int>(crc)); }
-    // Whether the model's pairs are held against the reference, and the words that say why not when they are not.
-    bool model_compared() const { return model_is_compared(); }
+    // Whether the model's pairs are held against the reference (on a data file of the byte limit or more: on a
+    // shorter one the model covers only its bytes while the others count each missing byte as FF, so its pairs
+    // differ by design), and the words that say why not when they are not.
+    bool model_compared() const;
     std::string model_by_design() const;
 
     int status() const;
@@ -55,26 +44,14 @@ class Verdict {
     std::string line() const;
 
   private:
-    struct Outcome {
-        bool known = false;
-        bool produced = false;
-        uint32_t value = 0;
-        FailureLine failure = FailureLine::none;
-    };
-    Outcome& at(Stage stage, int set) { return outcomes_.at(static_cast<size_t>(set))[static_cast<int>(stage)]; }
-    const Outcome& at(Stage stage, int set) const {
-        return outcomes_.at(static_cast<size_t>(set))[static_cast<int>(stage)];
-    }
-    bool model_is_compared() const;
     // The comparisons that could be made and failed, and the computations without a result.
     std::string mismatches(int set) const;
     std::string missing(int set) const;
     std::string all_mismatches() const;
     std::string all_missing() const;
+    std::string missing_one(Stage stage, int set) const;
 
-    std::vector<Computation> sets_;
-    std::vector<std::array<Outcome, 3>> outcomes_;
-    int model_bytes_ = 0;
+    const RunRecord& record_;
 };
 
 #endif  // REPORT_VERDICT_H_

@@ -1,23 +1,45 @@
 #!/usr/bin/env bash
 # Checks that the run command works on a fresh machine: clones this repository's committed HEAD into a scratch
 # folder and runs `bash scripts/run.sh` there with every package that its own set-up group does not install hidden
-# (../shared/tools/without-packages, as root), so that a run that quietly needs the tests' or the gateware's
-# tools fails here. Its output goes to build/check_fresh_run.log; the status is run.sh's.
+# (../shared/tools/without-packages, as root), and every package that those brought in and the run's group does
+# not, so that a run that quietly needs the tests' or the gateware's tools fails here. Its output goes to build/check_fresh_run.log; the status is run.sh's.
 # check_fresh_run.sh --hidden prints the packages it would hide, one a line, and does nothing else.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Whether a word is among the rest: no pipe into 'grep -q', whose early exit fails the pipe under pipefail.
-listed() { local word; for word in "${@:2}"; do [ "$word" = "$1" ] && return 0; done; return 1; }
-installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
-# Installed packages of the other groups that the run's group does not name.
+# The installed packages that packages need, themselves included: what a set-up that installs them brings in. A
+# metapackage (libboost-dev, imagemagick, wine32:i386) holds no files itself; what it brought in does.
+installed_closure() {
+  [ $# -gt 0 ] || return 0
+  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$@" 2>/dev/null | sed -n '/^[^ <]/p' | sort -u
+}
+# No pipe into 'grep -q', whose early exit fails the pipe under pipefail.
+is_installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+# A package that every Debian system has (essential, or of priority required or important) is no group's to hide.
+is_base() {
+  local fields
+  fields=$(dpkg-query -W -f='${Essential} ${Priority}' "$1" 2>/dev/null) || return 1
+  case $fields in yes*|*required|*important) return 0 ;; *) return 1 ;; esac
+}
+
+# Installed packages of the other groups, and what they brought in, that the run's group and what it brings in
+# do not name.
 mapfile -t own < <("$root/scripts/setup.sh" --list run)
+declare -A needed=()
+for package in "${own[@]}"; do needed[$package]=1; done
+# shellcheck disable=SC2046  # the installed ones of the group's packages, as words
+while IFS= read -r package; do needed[$package]=1; done < <(installed_closure $(for p in "${own[@]}"; do is_installed "$p" && echo "$p"; done))
+others=()
+while IFS= read -r package; do
+  [ -n "${needed[$package]:-}" ] && continue
+  is_installed "$package" && others+=("$package")
+done < <("$root/scripts/setup.sh" --list build fpga remote fuzz windows | sort -u)
 hidden=()
 while IFS= read -r package; do
-  listed "$package" "${own[@]}" && continue
-  installed "$package" || continue
-  hidden+=("$package")
-done < <("$root/scripts/setup.sh" --list build fpga remote fuzz windows | sort -u)
+  [ -n "${needed[$package]:-}" ] && continue
+  is_installed "$package" && ! is_base "$package" && hidden+=("$package")
+done < <({ printf '%s\n' "${others[@]}"; installed_closure "${others[@]}"; } | sort -u)
 if [ "${1:-}" = --hidden ]; then
   printf '%s\n' "${hidden[@]}"
   exit 0

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Checks the figures in the docs that follow from the tree against the tree and its build.
 
-Usage: doc_figures.py [--list] DOCS TREE BUILD
+Usage: doc_figures.py [--list | --write] DOCS TREE BUILD
   DOCS   the folder holding README.md and docs/ (the tree itself, or a copy of its docs)
   TREE   the source tree;  BUILD  its build tree (ctest's listing, the bitstreams' reports)
 Each rule finds the figures it knows how to check, wherever they are; text it does not know is left alone. A wrong
 figure is named as FILE:LINE: with what the docs say and what the tree has; status 1 then, or when no figure at all
 was found (a checker that checks nothing proves nothing). --list prints each figure found as
-FILE<TAB>LINE<TAB>COLUMN<TAB>FIGURE (the column counted from 0), for a test that plants wrong ones.
+FILE<TAB>LINE<TAB>COLUMN<TAB>FIGURE (the column counted from 0), for a test that plants wrong ones. --write puts
+the tree's figure in place of each wrong one (after a merge or a change that adds tests), then checks again.
 """
 import json
 import os
@@ -33,7 +34,7 @@ class Tree:
         self.tree, self.build, self._labels = tree, build, None
 
     def mutants(self):
-        table = os.path.join(self.tree, "gateware/formal/mutants.tsv")
+        table = os.path.join(self.tree, "bench/formal/mutants.tsv")
         return sum(1 for line in open(table) if line.strip() and not line.startswith("#"))
 
     def label_counts(self):
@@ -50,7 +51,7 @@ class Tree:
 
     def bitstream(self, board):
         """Cells used and available, nextpnr's and icetime's MHz of the bitstream as flashed (104 clocks a bit)."""
-        out = os.path.join(self.build, "gateware/read_back", f"{board}_104")
+        out = os.path.join(self.build, "tests/hdl/read_back", f"{board}_104")
         report = json.load(open(os.path.join(out, f"{board}.report.json")))
         cells = report["utilization"]["ICESTORM_LC"]
         fmax = min(clock["achieved"] for clock in report["fmax"].values())
@@ -134,10 +135,22 @@ def figures(docs, tree):
             yield from rule(file, lines, tree)
 
 
+def write_truths(docs, found):
+    """Puts the tree's text in place of each figure the docs give wrong, rightmost first on each line."""
+    for file in sorted({f.file for f in found}):
+        path = os.path.join(docs, file)
+        lines = open(path, encoding="utf-8").read().split("\n")
+        for f in sorted((f for f in found if f.file == file), key=lambda f: (f.line, -f.start)):
+            text = lines[f.line - 1]
+            lines[f.line - 1] = text[:f.start] + f.truth() + text[f.start + len(f.said):]
+        open(path, "w", encoding="utf-8").write("\n".join(lines))
+
+
 def main():
     arguments = sys.argv[1:]
     listing = arguments[:1] == ["--list"]
-    if listing:
+    writing = arguments[:1] == ["--write"]
+    if listing or writing:
         arguments = arguments[1:]
     if len(arguments) != 3:
         sys.exit(__doc__)
@@ -148,6 +161,9 @@ def main():
         for f in found:
             print(f"{f.file}\t{f.line}\t{f.start}\t{f.said}")
         return 0
+    if writing:
+        write_truths(docs, [f for f in found if f.said != f.truth()])
+        found = list(figures(docs, tree))
     wrong = 0
     for f in found:
         truth = f.truth()

@@ -22,6 +22,8 @@ class ExchangeLog {
     size_t data_count() const { return data_count_; }
     // The header is in: the next byte is a data byte.
     bool in_data() const { return header_bytes_ == wire_header_size; }
+    // How many header bytes have come since the last break.
+    size_t header_count() const { return header_bytes_; }
     // Nothing has come since the last break.
     bool empty() const { return header_bytes_ == 0; }
     // A break ends the exchange: returns it when a whole header came, and starts afresh either way.

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr size_t hangup_after = 1000;
+// Past the host's 2 s wait for the answer, and well inside the further 2 s it still looks for a late one.
+constexpr int late_by_ms = 2500;
 
 // Where a mode acts: on what the board's gateware sends, or at the line before it.
 enum class Place { board, line };
@@ -31,6 +33,10 @@ const struct {
     {{"lowbit", "flip bit 0 of the result"}, Faults::Mode::lowbit, Place::board, Value::none},
     {{"hangup", "hang up after 1,000 data bytes"}, Faults::Mode::hangup, Place::board, Value::none},
     {{"early", "answer as soon as the data are in, before the break"}, Faults::Mode::early, Place::board, Value::none},
+    {{"late", "answer 2.5 s after the break"}, Faults::Mode::late, Place::board, Value::none},
+    {{"twice", "send the answer twice"}, Faults::Mode::twice, Place::board, Value::none},
+    {{"carry", "an engine that never loads the start value: each exchange goes on from the last result"},
+     Faults::Mode::carry, Place::board, Value::none},
     {{"drop=HEX", "lose every data byte of that value, as XON/XOFF would"}, Faults::Mode::drop, Place::line, Value::hex_byte},
     {{"flip-at=N", "flip bit 0 of data byte N, from 0"}, Faults::Mode::flip_at, Place::line, Value::number},
     {{"unsteady", "flip bit 16 of every second result"}, Faults::Mode::unsteady, Place::line, Value::none},
@@ -92,6 +98,13 @@ bool Faults::take(const char* text) {
     return false;
 }
 
+uint8_t Faults::header_byte(size_t index, uint8_t byte) const {
+    if (board_ != Mode::carry || index < 4 || index >= wire_header_size) return byte;
+    uint8_t start[4];
+    put_big_endian(last_result_, start);
+    return start[index - 4];
+}
+
 std::vector<uint8_t> Faults::after_header() const {
     if (board_ != Mode::junk) return {};
     return {0xDE, 0xAD, 0xBE, 0xEF};
@@ -112,6 +125,7 @@ Faults::Next Faults::after_data(size_t data_count) const {
 Answer Faults::answer(uint32_t crc) {
     Answer answer;
     uint32_t sent = crc;
+    last_result_ = crc;
     // The line first: what wavers there is what the board's own faults then act on.
     if (line_ == Mode::unsteady && answered_ % 2 == 1) {
         sent ^= 1u << 16;
@@ -138,8 +152,14 @@ Answer Faults::answer(uint32_t crc) {
             break;
         case Mode::junk: answer.note += ", after junk DE AD BE EF during the data"; break;
         case Mode::early: answer.note += ", sent before the break"; break;
+        case Mode::late:
+            answer.delay_ms = late_by_ms;
+            answer.note += ", sent " + std::to_string(late_by_ms) + " ms late";
+            break;
+        case Mode::twice: answer.note += ", sent twice"; break;
         case Mode::none:
         case Mode::hangup:
+        case Mode::carry:
         case Mode::drop:
         case Mode::flip_at:
         case Mode::unsteady: break;
@@ -147,5 +167,6 @@ Answer Faults::answer(uint32_t crc) {
     uint8_t bytes[wire_result_size];
     put_big_endian(sent, bytes);
     answer.bytes.assign(bytes, bytes + count);
+    if (board_ == Mode::twice) answer.bytes.insert(answer.bytes.end(), bytes, bytes + count);
     return answer;
 }

@@ -17,6 +17,7 @@ struct FaultMode {
 struct Answer {
     std::vector<uint8_t> bytes;
     std::string note;
+    int delay_ms = 0;  // how long after the break's lift it goes
 };
 
 // The faults of one board: one of the board's own (on what its gateware sends) and one at its line (before the
@@ -33,6 +34,9 @@ class Faults {
         lowbit,        // flips bit 0 of the result, which the CRC-16's report does not show
         hangup,        // hangs up the line after 1,000 data bytes
         early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
+        late,          // answers 2.5 s after the break is lifted, past the host's 2 s wait
+        twice,         // sends the answer twice over, as two boards on one line would
+        carry,         // an engine that never loads the header's start value: its register goes on from the last result
         // At the line.
         drop,      // every data byte of one value is lost, as a line with XON/XOFF on loses 11 and 13
         flip_at,   // bit 0 of one data byte, counted from 0, is inverted
@@ -53,6 +57,10 @@ class Faults {
 
     // The hooks, in the order of an exchange.
 
+    // 0. The header byte at index (from 0) as the engine takes it: under carry, the start value's four bytes are
+    // those of the last result the gateware computed (its reset value, FFFFFFFF, before any), as an engine that
+    // never loads init goes on from where its register stood.
+    uint8_t header_byte(size_t index, uint8_t byte) const;
     // 1. Bytes the board sends as soon as a header is in.
     std::vector<uint8_t> after_header() const;
     // 2. What becomes of the data byte that index data bytes came before (as the line carried them): false when
@@ -62,7 +70,7 @@ class Faults {
     enum class Next { go_on, answer_now, hang_up };
     Next after_data(size_t data_count) const;
     // 4. What the board sends for the result crc its gateware computed, and the log's words for any change.
-    // Each call is one exchange answered (the unsteady line wavers from one to the next).
+    // Each call is one exchange answered (the unsteady line wavers from one to the next, carry goes on from crc).
     Answer answer(uint32_t crc);
 
   private:
@@ -70,6 +78,7 @@ class Faults {
     Mode line_ = Mode::none;
     unsigned line_value_ = 0;
     size_t answered_ = 0;
+    uint32_t last_result_ = 0xFFFFFFFFu;  // the engine's register after reset
 };
 
 #endif  // VIRTUAL_BOARD_FAULTS_H_

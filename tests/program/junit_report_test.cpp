@@ -176,9 +176,8 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
         const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                                  " +junit");
         EXPECT_EQ(run.output, "");
-        EXPECT_EQ(run.errors, std::string("sim_crc32: cannot write the JUnit report: logs/results.xml: ") +
-                                  (link ? "a link" : "not a regular file") +
-                                  " stands there; the report replaces only a regular file\n");
+        EXPECT_EQ(run.errors, "sim_crc32: cannot write the JUnit report: logs/results.xml: " +
+                                  output_name_refused(link ? "a symbolic link" : "a directory") + "\n");
         EXPECT_EQ(run.status, 4);
         EXPECT_EQ(text_of_file(dir.file("target")), "kept\n");
         EXPECT_EQ(std::filesystem::is_symlink(dir.file("logs/results.xml")), link);
@@ -186,7 +185,8 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
     }
 }
 
-// A link planted at the name while the run goes is replaced by the report, never written through.
+// A link planted at the name while the run goes is neither written through nor replaced: the report is not put
+// in place, and that is said.
 TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 47));
@@ -194,19 +194,22 @@ TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
     // The link goes in while the program is at least in its first break, which lasts 300 ms by the clock.
     BoardProcess board(dir.file("board"));
     RunningProgram running(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
-    // The placeholder shows that the name was taken; then a link replaces it.
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir.file("logs/results.xml")); ++i) usleep(10000);
-    ASSERT_TRUE(std::filesystem::exists(dir.file("logs/results.xml")));
+    // The private directory beside the name shows that the run has taken it; then a link goes there.
+    for (int i = 0; i < 500 && private_directory_in(dir.file("logs")).empty(); ++i) usleep(10000);
+    ASSERT_FALSE(private_directory_in(dir.file("logs")).empty());
     const std::string planted = dir.file("logs/planted");
     ASSERT_EQ(symlink(dir.file("target").c_str(), planted.c_str()), 0);
     ASSERT_EQ(rename(planted.c_str(), dir.file("logs/results.xml").c_str()), 0);
     const RunResult run = running.wait();
 
     EXPECT_EQ(text_of_file(dir.file("target")), "kept\n");
-    EXPECT_NE(run.errors.find("sim_crc32: cannot write the JUnit report: logs/results.xml: a link stands there"),
+    EXPECT_NE(run.errors.find("sim_crc32: cannot write the JUnit report: logs/results.xml: " +
+                              output_name_refused("a symbolic link") + "\n"),
               std::string::npos)
         << run.errors;
     EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("logs/results.xml")));
+    EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << "something left beside it";
 }
 
 // A run stopped in the FPGA stage still leaves a report: the computations it never made are errors with the words

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "cpp_crc32.h"
+#include "crc_parameters.h"
 #include "planted_fault/engine_fault.h"
 #include "report/display.h"
 #include "support/board_process.h"
@@ -37,8 +39,20 @@ Bytes as_latched(Bytes bytes) {
 
 Bytes first(const Bytes& bytes, size_t count) { return {bytes.begin(), bytes.begin() + static_cast<long>(count)}; }
 
+// What the board's parting after the first byte adds, from the exchange of no data bytes that follows it: the start
+// value given back, or what came back instead.
+const std::string start_given_back =
+    "; an exchange of no data bytes gave back the start value its header carried, so the header and the engine's "
+    "load of it are sound: the engine's arithmetic (its shifting, or the polynomial it took) differs from the first "
+    "byte on, or that byte changed on the line";
+std::string start_not_given_back(uint32_t answered, uint32_t start) {
+    return "; an exchange of no data bytes answered " + shown32(answered) + ", not the start value " + shown32(start) +
+           " its header carried: the header, the engine's load of its start value, or the result on its way back";
+}
+
 // The line that names where a stage first parts from the reference, for both parameter sets, with what the
-// stage computed from the first count bytes (as it saw them) against the reference's CRC of them.
+// stage computed from the first count bytes (as it saw them) against the reference's CRC of them; the board's
+// parting after the first byte with the words of a start value given back.
 std::string parting_lines(const char* stage, const char* answered, const Bytes& sent, size_t count,
                           const std::function<Bytes(const Bytes&)>& as_seen) {
     const Bytes prefix = first(sent, count);
@@ -47,9 +61,10 @@ std::string parting_lines(const char* stage, const char* answered, const Bytes& 
     const std::string where = " first differs from the reference's after " + grouped(count) +
                               (count == 1 ? " byte" : " bytes") + " (byte " +
                               grouped(count - 1) + " is " + hex("%02X", sent[count - 1]) + "): the " + answered + " ";
+    const std::string cause = count == 1 && std::string(stage) == "FPGA" ? start_given_back : "";
     return std::string("sim_crc32: the ") + stage + " stage's CRC32" + where + shown32(seen.crc32) + ", the reference " +
-           shown32(reference.crc32) + "\n" + "sim_crc32: the " + stage + " stage's CRC16" + where +
-           shown16(seen.crc16) + ", the reference " + shown16(reference.crc16) + "\n";
+           shown32(reference.crc32) + cause + "\n" + "sim_crc32: the " + stage + " stage's CRC16" + where +
+           shown16(seen.crc16) + ", the reference " + shown16(reference.crc16) + cause + "\n";
 }
 
 std::string mismatch_verdict(const char* stage, Pair other, Pair reference) {
@@ -166,8 +181,10 @@ TEST(LocateResultFault, AfterOneByteWithTheWholeRegisterOfTheCrc16) {
     const std::string where = " first differs from the reference's after 1 byte (byte 0 is " + hex("%02X", data[0]) +
                               "): the board answered ";
     EXPECT_EQ(run.errors, "sim_crc32: the FPGA stage's CRC32" + where + shown32(one.crc32 ^ 1u) + ", the reference " +
-                              shown32(one.crc32) + "\n" + "sim_crc32: the FPGA stage's CRC16" + where + "register " +
-                              shown32(one.crc16 ^ 1u) + ", the reference " + shown32(one.crc16) + "\n" +
+                              shown32(one.crc32) + start_not_given_back(crc32_init ^ 1u, crc32_init) + "\n" +
+                              "sim_crc32: the FPGA stage's CRC16" + where + "register " + shown32(one.crc16 ^ 1u) +
+                              ", the reference " + shown32(one.crc16) +
+                              start_not_given_back(crc16_init ^ 1u, crc16_init) + "\n" +
                               "sim_crc32: the FPGA stage's CRC32 " + shown32(fpga.crc32) +
                               " differs from the reference's " + shown32(reference.crc32) +
                               "; the FPGA stage's CRC16 register " + shown32(fpga.crc16) +
@@ -214,6 +231,34 @@ TEST(LocateUnsteadyBoard, SaysSoWithBothAnswers) {
                               "sim_crc32: the FPGA stage's CRC16 " + shown16(flipped16) +
                               " differs from the reference's " + shown16(reference.crc16) + "\n");
     EXPECT_EQ(run.status, 2);
+}
+
+// An engine that never loads the header's start value goes on from its last result: the whole exchange asked
+// twice more answers what the reference computes from the answer before, and the search names the engine's load,
+// not the line.
+TEST(LocateEngineFault, ARegisterKeptFromTheExchangeBeforeIsNotCalledUnsteady) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 26);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"), {"--fault=carry"});
+    const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
+
+    // The board starts from its reset value, FFFFFFFF, which is the CRC-32's start value too; the CRC-16 goes on
+    // from the CRC-32's result.
+    const Pair reference = oracle_pair(data);
+    const uint32_t crc16 = cpp_crc_of(data, reference.crc32, crc16_poly);
+    EXPECT_EQ(run.output, complete_run(reference, reference, Pair{reference.crc32, crc16}));
+    EXPECT_EQ(run.status, 2);
+    const std::string said = "sim_crc32: the FPGA stage's CRC16 cannot be located: the board answered register " +
+                             shown32(crc16) + ", then ";
+    ASSERT_EQ(run.errors.rfind(said, 0), 0u) << run.errors;
+    const uint32_t second = static_cast<uint32_t>(std::stoul(run.errors.substr(said.size(), 8), nullptr, 16));
+    const std::string then = shown32(second) + ", then " + shown32(cpp_crc_of(data, second, crc16_poly)) +
+                             ", for the same 51,200 bytes, the third what the reference computes from the second: the "
+                             "engine keeps its register from one exchange to the next and never loads the start "
+                             "value the header carries (the engine's load, not the line)\n";
+    EXPECT_EQ(run.errors.substr(said.size(), then.size()), then) << run.errors;
+    EXPECT_EQ(run.errors.find("unsteady"), std::string::npos) << run.errors;
 }
 
 // The model with its planted fault (it latches A7 as A6) parts from the reference after the first A7.

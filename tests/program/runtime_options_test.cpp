@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ std::vector<EndingCase> ending_cases() {
         unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
         unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
         unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg,
-        unknown + "+junit+files=r.xml" + unknown_plusarg, unknown + "+crc+set=CRC-8/SMBUS" + unknown_plusarg};
+        unknown + "+junit+files=r.xml" + unknown_plusarg, unknown + "+crc+set=CRC-8/SMBUS" + unknown_plusarg,
+        unknown + "+Trace+Files=x.vcd" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
@@ -120,6 +122,20 @@ std::vector<EndingCase> ending_cases() {
          "sim_crc32: +crc+seed= takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'\n",
          4},
         {{"crc_misspelt"}, " +crc+set=CRC-8/SMBUS", false, "", misspelt[7].c_str(), 4},
+        // Ours in another case are ours too, refused with the spelling that works; the runtime's are left to it.
+        {{"junit_in_capitals"}, " +JUNIT", false, "",
+         "sim_crc32: unknown plusarg '+JUNIT': this program's plusargs are spelt in lower case (+junit)\n", 4},
+        {{"locate_capitalised"}, " +Locate", false, "",
+         "sim_crc32: unknown plusarg '+Locate': this program's plusargs are spelt in lower case (+locate)\n", 4},
+        {{"trace_file_in_capitals"}, " +TRACE+FILE=x.vcd", false, "",
+         "sim_crc32: unknown plusarg '+TRACE+FILE=x.vcd': this program's plusargs are spelt in lower case "
+         "(+trace+file=)\n",
+         4},
+        {{"misspelt_in_capitals"}, " +Trace+Files=x.vcd", false, "", misspelt[8].c_str(), 4},
+        {{"crc_sets_capitalised"}, " +CRC+Sets=CRC-8/SMBUS", false, "",
+         "sim_crc32: unknown plusarg '+CRC+Sets=CRC-8/SMBUS': this program's plusargs are spelt in lower case "
+         "(+crc+sets=)\n",
+         4},
     };
 }
 
@@ -143,8 +159,8 @@ TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, EndsBeforeAnyStage, ::testing::ValuesIn(ending_cases()), case_name<EndingCase>);
 
 // Plusargs of our own spelt right, at the bounds of their values, and others of any name start the run: without a
-// data file the model stage then ends it with 255. The trace, where one is asked for, is made before any stage, at
-// the last name given.
+// data file the model stage then ends it with 255. The trace, where one is asked for, has its folder made before
+// any stage; a run that ends so never puts it at its name, and leaves nothing beside it.
 TEST(PlusargsThatGoOn, StartTheRun) {
     const struct {
         const char* arguments;
@@ -166,7 +182,10 @@ TEST(PlusargsThatGoOn, StartTheRun) {
         EXPECT_EQ(run.status, 255) << run.errors;
         EXPECT_EQ(access(dir.file("a.vcd").c_str(), F_OK), -1);
         if (c.trace != nullptr) {
-            EXPECT_EQ(access(dir.file(c.trace).c_str(), F_OK), 0) << c.trace;
+            EXPECT_EQ(access(dir.file(c.trace).c_str(), F_OK), -1) << c.trace << " put in place by a run cut short";
+            const std::string folder = std::filesystem::path(dir.file(c.trace)).parent_path().string();
+            EXPECT_EQ(access(folder.c_str(), F_OK), 0) << "the trace's folder not made";
+            EXPECT_EQ(names_in(folder), std::vector<std::string>{}) << "something left beside the trace";
         }
         if (c.trace == nullptr) {
             EXPECT_EQ(access(dir.file("logs").c_str(), F_OK), -1);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "planted_fault/engine_fault.h"
+#include "report/display.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
@@ -179,8 +180,10 @@ enum class AtTheName { link_to_a_file, dangling_link, link_to_standard_output, f
 struct RefusedNameCase : NamedCase {
     AtTheName at;
     const char* file;    // +trace+file=, in the scratch directory unless it starts with /; {pty}: the terminal's
-    const char* errors;  // all of standard error, {pty} for the terminal's path
+    std::string errors;  // all of standard error, {pty} for the terminal's path
 };
+
+std::string refused(const std::string& what) { return output_name_refused(what) + "\n"; }
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
@@ -248,41 +251,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TraceName,
     ::testing::Values(
         RefusedNameCase{{"link_to_a_file"}, AtTheName::link_to_a_file, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: a symbolic link, not a file\n"},
+                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a symbolic link")},
         RefusedNameCase{{"dangling_link"}, AtTheName::dangling_link, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: a symbolic link, not a file\n"},
+                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a symbolic link")},
         RefusedNameCase{{"fifo"}, AtTheName::fifo, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: a FIFO or socket, not a file\n"},
+                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a FIFO")},
         RefusedNameCase{{"directory"}, AtTheName::directory, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: Is a directory\n"},
+                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a directory")},
         RefusedNameCase{{"device"}, AtTheName::terminal, "{pty}",
-                        "sim_crc32: cannot write the trace: {pty}: a device, not a file\n"},
+                        "sim_crc32: cannot write the trace: {pty}: " + refused("a device")},
         // Standard output would mix the waveform into the run's lines, and a pipe's reader could stop reading.
         RefusedNameCase{{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
-                        "sim_crc32: cannot write the trace: out.vcd: a symbolic link, not a file\n"},
+                        "sim_crc32: cannot write the trace: out.vcd: " + refused("a symbolic link")},
         RefusedNameCase{{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
                         "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"}),
     case_name<RefusedNameCase>);
 
-// An earlier trace at the name is replaced by a new file: another name of the old one (a hard link) keeps it.
+// An earlier trace at the name is replaced by a new file: another name of the old one (a hard link) keeps it. Of
+// two names given, the last one takes the trace.
 TEST(TraceOverAnEarlierTrace, ReplacesTheNameNotTheFile) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 28));
     dir.write("old.vcd", {'o', 'l', 'd'});
     ASSERT_EQ(link(dir.file("old.vcd").c_str(), dir.file("model.vcd").c_str()), 0);
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace+bytes=2 +trace+file=model.vcd");
+                                             " +trace+bytes=2 +trace+file=first.vcd +trace+file=model.vcd");
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_EQ(read_text(dir.file("old.vcd")), "old");
     EXPECT_EQ(read_vcd(dir.file("model.vcd")).times.size(), 2u * (2 + 18 * 2));
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"model.vcd", "old.vcd", "rand10mb.bin"}));
 }
 
-// A write that fails (here past a limit on the file's size, EFBIG, as a full disk fails with ENOSPC) ends the run
-// at once with its reason: no hang in the runtime's fatal error, nothing compared, the trace kept as far as it got.
+// A write that fails (here past a limit on the file's size, `ulimit -f`: the program takes the write's EFBIG, not
+// the signal SIGXFSZ, as a full disk fails with ENOSPC) ends the run at once with its reason: no hang in the
+// runtime's fatal error, nothing compared; the cut trace never takes the name, where the earlier trace stays.
 TEST(TraceThatCannotBeWritten, EndsTheRunWithItsReason) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 29));
+    ASSERT_EQ(mkdir(dir.file("logs").c_str(), 0755), 0);
+    dir.write("logs/model.vcd", {'o', 'l', 'd'});
     const long limit = 100000;  // within the first computation's trace of about 250 KB
     const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                                      " +trace", false, limit)
@@ -290,24 +297,32 @@ TEST(TraceThatCannotBeWritten, EndsTheRunWithItsReason) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "sim_crc32: cannot write the trace: logs/model.vcd: File too large; nothing compared\n");
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(read_text(dir.file("logs/model.vcd")), "old");
+    EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"model.vcd"}) << "something left beside it";
 }
 
 // A signal while the trace is written ends the run as a signal does anywhere: the write it cut short is not taken
-// for a trace that cannot be written. The whole data file traced makes the model stage last (about 50 MB of
-// trace a computation); the signal comes once the first part of it is on the disk.
+// for a trace that cannot be written, and the cut trace never takes the name. The whole data file traced makes
+// the model stage last (about 50 MB of trace a computation); the signal comes once the first part of it is on
+// the disk, under its new name in the private directory beside the name.
 TEST(TraceInterrupted, EndsAsTheSignalSays) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 30));
     RunningProgram program(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                        " +trace+bytes=51200");
-    while (file_size(dir.file("logs/model.vcd")) <= 0) usleep(1000);
+    std::string working;
+    for (; working.empty() || file_size(working + "/model.vcd") <= 0; usleep(1000)) {
+        working = private_directory_in(dir.file("logs"));
+    }
+    const long written = file_size(working + "/model.vcd");
     ASSERT_EQ(kill(program.pid(), SIGINT), 0);
     const RunResult run = program.wait();
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "sim_crc32: interrupted by SIGINT in the model stage; nothing compared\n");
     EXPECT_EQ(run.status, 130);
-    EXPECT_LT(file_size(dir.file("logs/model.vcd")), 50L * 1000 * 1000) << "the first computation's trace cut";
+    EXPECT_LT(written, 50L * 1000 * 1000) << "the first computation's trace cut";
+    EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{}) << "a cut trace put in place, or left";
 }
 
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.
@@ -330,6 +345,60 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
     EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)}) << "the planted fault, as latched";
 }
 
+// With +locate, each byte found is told by its time in the trace, and the save file beside the trace opens there,
+// its marker on the byte: the window of 256 bytes opens at the byte found, not 128 bytes before it.
+TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
+    ScratchDir dir;
+    const Bytes data = random_bytes(51200, 29);
+    dir.write("rand10mb.bin", data);
+    BoardProcess board(dir.file("board"));
+    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
+                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace");
+    EXPECT_EQ(run.status, 2) << run.errors;
+    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
+    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    std::vector<uint64_t> marks;
+    for (const char* name : {"CRC32", "CRC16"}) {
+        const std::string said = "sim_crc32: byte " + grouped(first_a7) + " of the " + name + " stands at ";
+        const size_t at = run.errors.find(said);
+        ASSERT_NE(at, std::string::npos) << run.errors;
+        const size_t digits = at + said.size();
+        const size_t end = run.errors.find(" ns", digits);
+        std::string number = run.errors.substr(digits, end - digits);
+        number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+        marks.push_back(std::stoull(number));
+        const std::string rest = " ns in the model's trace logs/model.vcd (1 ns a step, 18 a byte): logs/model.gtkw "
+                                 "opens there, its marker on it\n";
+        EXPECT_EQ(run.errors.substr(end, rest.size()), rest) << run.errors;
+        // At that time the model is offered the byte found.
+        const auto dump = std::find(wave.times.begin(), wave.times.end(), marks.back());
+        ASSERT_NE(dump, wave.times.end()) << marks.back();
+        const size_t index = static_cast<size_t>(dump - wave.times.begin());
+        EXPECT_EQ(value_at(wave, index, "TOP.data"), uint64_t{engine_faulty_byte});
+        EXPECT_EQ(value_at(wave, index, "TOP.valid"), 1u);
+    }
+    ASSERT_LT(marks[0], marks[1]);
+    std::ifstream view(dir.file("logs/model.gtkw"));
+    ASSERT_TRUE(view.good());
+    std::map<std::string, std::string> entries;
+    int signals = 0;
+    for (std::string line; std::getline(view, line);) {
+        if (line.rfind("TOP.", 0) == 0) ++signals;
+        if (line.rfind("[dumpfile]", 0) == 0) entries["dumpfile"] = line;
+        if (line.rfind("[timestart]", 0) == 0) entries["timestart"] = line;
+        if (line.rfind("*", 0) == 0) entries["markers"] = line;
+    }
+    EXPECT_EQ(entries["dumpfile"], "[dumpfile] \"logs/model.vcd\"");
+    EXPECT_EQ(entries["timestart"], "[timestart] " + std::to_string(marks[0] - 18));
+    std::istringstream markers(entries["markers"].substr(1));
+    std::string zoom, marker, a, b;
+    markers >> zoom >> marker >> a >> b;
+    EXPECT_EQ(marker, std::to_string(marks[0])) << entries["markers"];
+    EXPECT_EQ(a, std::to_string(marks[0])) << entries["markers"];
+    EXPECT_EQ(b, std::to_string(marks[1])) << entries["markers"];
+    EXPECT_GE(signals, 12) << "the model's view, its signals as the checked-in save file has them";
+}
+
 // With +locate the windows are written after the stages were compared: a write that fails then is told before
 // the verdict, which keeps its status (the planted fault's model differs: 2).
 TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
@@ -349,7 +418,7 @@ TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
     const std::string after = run.errors.substr(at + told.size());
     EXPECT_EQ(after.rfind("sim_crc32: the model stage's CRC32 ", 0), 0u) << "the verdict follows: " << after;
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1) << after;
-    EXPECT_EQ(file_size(dir.file("logs/model.vcd")), limit);
+    EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{}) << "a cut trace put in place, or left";
 }
 
 }  // namespace

@@ -27,7 +27,9 @@
 #include "fpga_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
+#include "support/expected_output.h"
 #include "support/named_case.h"
+#include "support/program_run.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
@@ -254,8 +256,9 @@ std::string contents(const std::string& path) {
 }
 
 // Run as root in a sticky world-writable directory where another user has planted links at the trace's name and
-// at the name its writer uses beside it: the trace replaces the first link, the second stays, and neither
-// link's target is touched.
+// at the name its writer uses beside it: a link at the trace's name is refused before the board is ready, as
+// every output refuses one; with a link beside the name only, the trace takes its name and that link stays.
+// Neither link's target is touched, and no name is made or removed but the trace's.
 TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant links as another user";
     ScratchDir dir;
@@ -268,6 +271,15 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
     const std::string trace = shared + "/board.fst";
     plant_link_as_nobody(dir.file("victim"), trace);
     plant_link_as_nobody(dir.file("victim_hier"), trace + ".hier");
+    const RunResult refused =
+        run_in(dir.path(), std::string("timeout 10 ") + VIRTUAL_BOARD_BINARY + " --trace=" + trace + " board");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "virtual_board: cannot write the trace " + trace + ": " + trace + ": " +
+                                  output_name_refused("a symbolic link") + "\n");
+    EXPECT_EQ(std::filesystem::read_symlink(trace).string(), dir.file("victim"));
+    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.fst", "board.fst.hier"}));
+
+    ASSERT_EQ(unlink(trace.c_str()), 0);
     {
         BoardProcess board(dir.file("board"), {"--trace=" + trace});
         ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
@@ -292,7 +304,7 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
 struct UnwritableTrace : NamedCase {
     // In the scratch directory, which holds a directory "sub", a file "file", a FIFO "fifo" and a socket "sock".
     const char* path;
-    const char* reason;  // after "cannot write the trace PATH: "
+    const char* reason;  // after "cannot write the trace PATH: "; "{a FIFO": the output files' refusal of a FIFO
 };
 
 // The type of what stands at path, as lstat gives it; 0 when nothing does.
@@ -328,7 +340,9 @@ TEST_P(VirtualBoardTraceRefused, EndsTheBoardBeforeItIsReady) {
         run_in(dir.path(), std::string("timeout 10 ") + VIRTUAL_BOARD_BINARY + " --trace=" + c.path + " board");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, std::string("virtual_board: cannot write the trace ") + c.path + ": " + c.reason + "\n");
+    const std::string reason = c.reason[0] == '{' ? std::string(c.path) + ": " + output_name_refused(c.reason + 1)
+                                                   : std::string(c.reason);
+    EXPECT_EQ(run.errors, std::string("virtual_board: cannot write the trace ") + c.path + ": " + reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
     EXPECT_EQ(contents(dir.file("file")), "keep");
     EXPECT_EQ(node_type(dir.file("sub")), S_IFDIR);
@@ -339,10 +353,10 @@ TEST_P(VirtualBoardTraceRefused, EndsTheBoardBeforeItIsReady) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardTraceRefused,
     ::testing::Values(UnwritableTrace{{"directory_missing"}, "missing/board.fst", "missing: No such file or directory"},
-                      UnwritableTrace{{"a_directory"}, "sub", "Is a directory"},
+                      UnwritableTrace{{"a_directory"}, "sub", "{a directory"},
                       UnwritableTrace{{"under_a_file"}, "file/board.fst", "file: Not a directory"},
-                      UnwritableTrace{{"a_fifo"}, "fifo", "not a regular file (a FIFO)"},
-                      UnwritableTrace{{"a_socket"}, "sock", "not a regular file (a socket)"}),
+                      UnwritableTrace{{"a_fifo"}, "fifo", "{a FIFO"},
+                      UnwritableTrace{{"a_socket"}, "sock", "{a socket"}),
     case_name<UnwritableTrace>);
 
 // A board whose log goes to a pipe that nobody reads any more (its reader, a pager or `| head`, went away) loses
@@ -387,7 +401,7 @@ TEST(VirtualBoard, OutlivesTheReaderOfItsLog) {
 
 // A trace that cannot be written whole (the disk fills; here the file size limit, which the writer meets as a
 // write that fails with EFBIG) is reported with its reason, and the board ends with status 1; the cut trace never
-// takes the name, which keeps the empty file the board put there.
+// takes the name, where nothing stands, and nothing is left beside it.
 TEST(VirtualBoardTrace, CutShortByAFullDiskIsReportedAndNotPutInPlace) {
     ScratchDir dir;
     const std::string trace = dir.file("board.fst");
@@ -414,7 +428,8 @@ TEST(VirtualBoardTrace, CutShortByAFullDiskIsReportedAndNotPutInPlace) {
                                 " was not written: cut short at 65536 bytes: File too large\n"),
               std::string::npos)
         << board->log();
-    EXPECT_EQ(contents(trace), "");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(trace)));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"board.log"}) << "something left beside the trace";
 }
 
 TEST(VirtualBoard, ServesARealSerialDeviceWithDataBytesFfIntact) {
@@ -473,11 +488,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardOptions,
     ::testing::Values(
         BadOptions{{"unknown_fault"}, "--fault=bogus",
-                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, lowbit, hangup, early, drop=HEX, flip-at=N or unsteady)"},
+                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, lowbit, hangup, early, late, twice, carry, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"drop_of_more_than_a_byte"}, "--fault=drop=100",
-                   "unknown fault mode 'drop=100' (none, mute, short, junk, flip, lowbit, hangup, early, drop=HEX, flip-at=N or unsteady)"},
+                   "unknown fault mode 'drop=100' (none, mute, short, junk, flip, lowbit, hangup, early, late, twice, carry, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"flip_at_not_a_count"}, "--fault=flip-at=-1",
-                   "unknown fault mode 'flip-at=-1' (none, mute, short, junk, flip, lowbit, hangup, early, drop=HEX, flip-at=N or unsteady)"},
+                   "unknown fault mode 'flip-at=-1' (none, mute, short, junk, flip, lowbit, hangup, early, late, twice, carry, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 300 to 2000, not 'fast'"},
         // An answer that comes 250 ms after the last data byte is thrown away with what came before the break's end.
         BadOptions{{"silence_too_short"}, "--silence=250", "--silence takes milliseconds from 300 to 2000, not '250'"},

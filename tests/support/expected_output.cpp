@@ -98,3 +98,7 @@ std::string with_times_hidden(std::string text) {
     }
     return text;
 }
+
+std::string output_name_refused(const std::string& what) {
+    return "not a regular file (" + what + "); an output replaces only a regular file";
+}

@@ -39,6 +39,10 @@ std::string expected_run(const std::optional<std::vector<uint8_t>>& data, const 
 // The hint line that follows the cause of a board that sent nothing back ("received 0 of 4 bytes").
 extern const char* const silent_board_hint;
 
+// What a program says of an output's name where something other than a regular file stands (what: "a FIFO"),
+// after "PATH: ".
+std::string output_name_refused(const std::string& what);
+
 // text with every place of each name in values ("{crc32}") given that name's value.
 std::string filled(std::string text, const std::map<std::string, std::string>& values);
 

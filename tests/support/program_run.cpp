@@ -25,10 +25,13 @@ RunningProgram::RunningProgram(const std::string& dir, const std::string& comman
         if (own_group) setpgid(0, 0);
         if (file_size_limit >= 0) {
             const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+            // As after a shell's `ulimit -f`: SIGXFSZ at its default, which would end the program unless it
+            // takes the write's failure itself.
             sigset_t file_size_signal;
             sigemptyset(&file_size_signal);
             sigaddset(&file_size_signal, SIGXFSZ);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || sigprocmask(SIG_BLOCK, &file_size_signal, nullptr) != 0) {
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR ||
+                sigprocmask(SIG_UNBLOCK, &file_size_signal, nullptr) != 0) {
                 _exit(127);
             }
         }

@@ -19,8 +19,9 @@ class RunningProgram {
   public:
     // In a process group of its own (own_group), SIGTSTP stops it whatever group the test runs in: a test
     // started from a parent that has gone is in an orphaned group, where the kernel drops SIGTSTP.
-    // With a file_size_limit (bytes), its files cannot grow past it (RLIMIT_FSIZE) and SIGXFSZ is blocked, so
-    // that a write past it fails with EFBIG, as a write to a full disk fails, and no signal comes of it.
+    // With a file_size_limit (bytes), its files cannot grow past it (RLIMIT_FSIZE), as after `ulimit -f`: SIGXFSZ
+    // at its default, so that a write past it ends the program by that signal unless the program ignores it and
+    // takes the write's EFBIG, as a write to a full disk fails.
     RunningProgram(const std::string& dir, const std::string& command, bool own_group = false,
                    long file_size_limit = -1);
     ~RunningProgram();

@@ -32,6 +32,17 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+std::string private_directory_in(const std::string& folder) {
+    std::error_code missing;
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
+        if (entry.path().filename().string().rfind(".sim_crc32-", 0) != 0) continue;
+        if (!found.empty()) throw std::runtime_error("more than one private directory in " + folder);
+        found = entry.path().string();
+    }
+    return found;
+}
+
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "sim_crc32.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

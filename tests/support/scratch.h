@@ -18,6 +18,10 @@ std::string text_of_file(const std::string& path);
 // The names in folder, sorted: what a run made or left beside a file.
 std::vector<std::string> names_in(const std::string& folder);
 
+// The path of the one private directory (".sim_crc32-XXXXXX") in folder where a run writes an output before it
+// puts it in place, "" while there is none; throws when there are more.
+std::string private_directory_in(const std::string& folder);
+
 // A fresh directory that is removed with everything in it when the object goes.
 class ScratchDir {
   public:

@@ -184,6 +184,8 @@ RunResult run_windows_build(const std::string& arguments) {
     return run_under_wine("'" SIM_CRC32_WINDOWS_BINARY "'" + arguments);
 }
 
+std::string windows_build_path() { return SIM_CRC32_WINDOWS_BINARY; }
+
 std::string windows_build_command() {
     const std::string prefix = own_wine_prefix();
     return wine_environment_for(prefix) + "'" WINE_RUN "' '" + prefix + "' '" SIM_CRC32_WINDOWS_BINARY "'";

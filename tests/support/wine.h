@@ -33,6 +33,8 @@ class WindowsDataFile {
 // Runs sim_crc32.exe with arguments (as the shell takes them) under Wine in a scratch directory, which
 // holds no data file, so that only c:\ can serve it.
 RunResult run_windows_build(const std::string& arguments = "");
+// Where sim_crc32.exe is, as a Linux path.
+std::string windows_build_path();
 // The command line that runs sim_crc32.exe under Wine, for a test that must act while it runs.
 std::string windows_build_command();
 // Runs a command line of Windows programs ("cmd /c ...") under Wine, in the test's prefix or in another.

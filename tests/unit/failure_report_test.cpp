@@ -1,5 +1,6 @@
 // The report of failed computations: each line on standard output, each cause once on standard error, a cause
-// told again only when it is of another kind or names another place.
+// told again only when it is of another kind or names another place; which of the run's computations are told at
+// once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "crc_outcome.h"
 #include "report/failure_report.h"
+#include "report/run_record.h"
 #include "support/named_case.h"
 
 namespace {
@@ -82,5 +84,61 @@ INSTANTIATE_TEST_SUITE_P(
                     {CauseKind::other, "/tmp/board", "cannot read the line settings: Input/output error"},
                     {CauseKind::other, "/tmp/board", "cannot read the line settings: Input/output error"}, false}),
     case_name<TwoFailures>);
+
+// One computation in the run's record, and what telling it at once prints.
+struct RecordedCase : NamedCase {
+    Stage stage;
+    int set;  // 2 is a further set
+    bool made;
+    CrcOutcome outcome;
+    const char* output;  // the line on standard output, "" for none
+    const char* causes;  // the causes on standard error without their hints, "" for none
+};
+
+class FailureReportOfTheRecord : public ::testing::TestWithParam<RecordedCase> {};
+
+TEST_P(FailureReportOfTheRecord, TellsWhatTheRunTellsAtOnce) {
+    const RecordedCase& c = GetParam();
+    RunRecord record;
+    Computation further;
+    further.name = "CRC-16/XMODEM";
+    record.add(further);
+    if (c.made) record.computed(c.stage, c.set, c.outcome, 0x05180000u);
+    FailureReport failures;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    failures.tell(record, c.stage, c.set);
+    fflush(stderr);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+    EXPECT_EQ(causes_of(errors), c.causes);
+}
+
+const Cause short_answer = Cause::at(CauseKind::timed_out, "/tmp/board", "received 2 of 4 bytes in 2001 ms");
+const Cause interrupted_write = Cause::at(CauseKind::interrupted, "/tmp/board", "interrupted");
+const Cause missing_file = Cause::at(CauseKind::file_missing, "rand10mb.bin", "No such file or directory");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureReportOfTheRecord,
+    ::testing::Values(
+        RecordedCase{{"board_without_a_result"}, Stage::fpga, 0, true,
+                     CrcOutcome::failure(FailureLine::fpga_result, short_answer), "Can't read FPGA result\n",
+                     "sim_crc32: /tmp/board: received 2 of 4 bytes in 2001 ms\n"},
+        RecordedCase{{"reference_without_its_file"}, Stage::reference, 1, true,
+                     CrcOutcome::failure(FailureLine::data_file, missing_file), "Can't open data file\n",
+                     "sim_crc32: rand10mb.bin: No such file or directory\n"},
+        // Stopped from outside: the run's end tells the interruption, the computation nothing of its own.
+        RecordedCase{{"interrupted_exchange"}, Stage::fpga, 1, true,
+                     CrcOutcome::failure(FailureLine::com_write, interrupted_write), "", ""},
+        RecordedCase{{"interrupted_reference"}, Stage::reference, 0, true,
+                     CrcOutcome::failure(FailureLine::none, interrupted_write), "", ""},
+        // The model stage's failure ends the run, which tells it; a further set's is told on its own line.
+        RecordedCase{{"model_stage"}, Stage::model, 0, true,
+                     CrcOutcome::failure(FailureLine::model_file, missing_file), "", ""},
+        RecordedCase{{"further_set"}, Stage::fpga, 2, true, CrcOutcome::failure(FailureLine::fpga_result, short_answer),
+                     "", ""},
+        RecordedCase{{"a_result"}, Stage::fpga, 0, true, CrcOutcome::result(51200), "", ""},
+        RecordedCase{{"never_made"}, Stage::fpga, 0, false, CrcOutcome::result(0), "", ""}),
+    case_name<RecordedCase>);
 
 }  // namespace

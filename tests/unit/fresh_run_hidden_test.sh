@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the fresh-run check hides every installed package of each set-up group that run.sh does not install
-# (the build group's test tools among them) and none of those that run.sh does, as scripts/setup.sh lists them.
+# (the build group's test tools among them), what their metapackages brought in, and none of those that run.sh
+# installs or needs, as scripts/setup.sh lists them and apt sees their dependencies.
 # Usage: fresh_run_hidden_test.sh [SOURCE_ROOT]   Exit status: 0 when the hidden list is that, 1 otherwise.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -12,28 +13,59 @@ run_groups=$(sed -n 's|^"$root/scripts/setup.sh" \([a-z ]*\)$|\1|p' "$root/scrip
 [ -n "$every_group" ] || { echo "fresh_run_hidden_test: setup.sh named no groups" >&2; exit 1; }
 [ -n "$run_groups" ] || { echo "fresh_run_hidden_test: run.sh runs no setup.sh group" >&2; exit 1; }
 
-# Whether a word is among the rest: no pipe into 'grep -q', whose early exit fails the pipe under pipefail.
-listed() { local word; for word in "${@:2}"; do [ "$word" = "$1" ] && return 0; done; return 1; }
 installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]; }
+# What a package brings in that is installed, as apt sees its dependencies (Depends and Pre-Depends), itself too.
+brought_in() {
+  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances "$@" 2>/dev/null | sed -n '/^[^ <]/p' | sort -u
+}
 # shellcheck disable=SC2086  # the group lists are words
 mapfile -t run_packages < <("$setup" --list $run_groups)
+# Membership in arrays, not `printf | grep -q`, which under pipefail fails when grep stops reading early.
+declare -A needed=() hidden=()
+for package in "${run_packages[@]}"; do needed[$package]=1; done
+installed_run=()
+for package in "${run_packages[@]}"; do installed "$package" && installed_run+=("$package"); done
+while IFS= read -r package; do needed[$package]=1; done < <(brought_in "${installed_run[@]}")
+while IFS= read -r package; do hidden[$package]=1; done < <(bash "$root/scripts/check_fresh_run.sh" --hidden)
+[ ${#hidden[@]} -gt 0 ] || { echo "fresh_run_hidden_test: the fresh-run check hides nothing" >&2; exit 1; }
+
+failed=0
+# Every installed package of each group that run.sh does not install is hidden, unless the run's packages need it.
 expected=()
 for group in $every_group; do
   [[ " $run_groups " == *" $group "* ]] && continue
   while IFS= read -r package; do
-    listed "$package" "${run_packages[@]}" && continue
+    [ -n "${needed[$package]:-}" ] && continue
     installed "$package" && expected+=("$package")
   done < <("$setup" --list "$group")
 done
 # The tests are built with GoogleTest, a package of the build group alone: a list without it checks nothing.
-listed libgtest-dev "${expected[@]}" ||
+[[ " ${expected[*]} " == *" libgtest-dev "* ]] ||
   { echo "fresh_run_hidden_test: libgtest-dev is not installed or not in the build group" >&2; exit 1; }
-
-want=$(printf '%s\n' "${expected[@]}" | sort -u)
-have=$(bash "$root/scripts/check_fresh_run.sh" --hidden | sort -u)
-if [ "$want" != "$have" ]; then
-  echo "fresh_run_hidden_test: the fresh-run check hides other packages than the groups that run.sh does not install:" >&2
-  diff <(echo "$want") <(echo "$have") | sed -n 's/^< /  not hidden: /p; s/^> /  hidden, but run.sh installs it or it is no group'"'"'s: /p' >&2
+for package in "${expected[@]}"; do
+  [ -n "${hidden[$package]:-}" ] || { echo "  not hidden: $package" >&2; failed=1; }
+done
+# What a metapackage of theirs brought in is hidden too: it holds no files itself (libboost-dev's headers are
+# libboost1.74-dev's), unless the run's packages need it.
+for package in libboost-dev imagemagick g++-mingw-w64-i686 wine32:i386 fpga-icestorm-chipdb; do
+  installed "$package" || continue
+  while IFS= read -r part; do
+    [ -n "${needed[$part]:-}" ] && continue
+    installed "$part" || continue
+    [ "$(dpkg-query -W -f='${Essential} ${Priority}' "$part")" = "no optional" ] || continue
+    [ -n "${hidden[$part]:-}" ] || { echo "  not hidden: $part, which $package brought in" >&2; failed=1; }
+  done < <(apt-cache depends --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+             --no-enhances "$package" 2>/dev/null | sed -n 's/^ *\(Pre\)\{0,1\}Depends: \([^ <]*\)$/\2/p')
+done
+[ -n "${hidden[libboost1.74-dev]:-}" ] || ! installed libboost1.74-dev ||
+  { echo "  not hidden: libboost1.74-dev, libboost-dev's headers" >&2; failed=1; }
+# Nothing that run.sh's own packages need is hidden.
+for package in "${!hidden[@]}"; do
+  [ -z "${needed[$package]:-}" ] || { echo "  hidden, but run.sh installs it or needs it: $package" >&2; failed=1; }
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fresh_run_hidden_test: the fresh-run check hides other packages than those the run does not install" >&2
   exit 1
 fi
-echo "fresh_run_hidden_test: $(echo "$have" | wc -l) packages hidden, those of the groups that run.sh does not install"
+echo "fresh_run_hidden_test: ${#hidden[@]} packages hidden, those of the groups that run.sh does not install and what they brought in"

@@ -43,19 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The CRC-16's reports agree while the lower halves differ: the failure names the whole registers, as the verdict.
 TEST(JunitXml, HiddenHalfDifferenceFailsWithTheRegisters) {
-    Verdict verdict;
-    verdict.model_covered(51200);
+    RunRecord record;
+    record.model_covered(51200);
     JunitReport report;
-    for (const Stage stage : {Stage::model, Stage::reference, Stage::fpga}) {
-        for (const Crc crc : {Crc::crc32, Crc::crc16}) report.computed(stage, crc, CrcOutcome::result(51200));
-    }
+    const CrcOutcome whole = CrcOutcome::result(51200);
     for (const Stage stage : {Stage::model, Stage::reference}) {
-        verdict.result(stage, Crc::crc32, 0x12345678u);
-        verdict.result(stage, Crc::crc16, 0x05180000u);
+        record.computed(stage, Crc::crc32, whole, 0x12345678u);
+        record.computed(stage, Crc::crc16, whole, 0x05180000u);
     }
-    verdict.result(Stage::fpga, Crc::crc32, 0x12345678u);
-    verdict.result(Stage::fpga, Crc::crc16, 0x05180001u);
-    const std::string xml = report.xml(verdict, "");
+    record.computed(Stage::fpga, Crc::crc32, whole, 0x12345678u);
+    record.computed(Stage::fpga, Crc::crc16, whole, 0x05180001u);
+    const std::string xml = report.xml(record, "");
     EXPECT_NE(xml.find("tests=\"4\" failures=\"1\" errors=\"0\" time="), std::string::npos) << xml;
     EXPECT_NE(xml.find("<testcase classname=\"sim_crc32.CRC16\" name=\"CRC16: FPGA and reference\""),
               std::string::npos);

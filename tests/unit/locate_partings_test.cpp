@@ -11,20 +11,22 @@
 namespace {
 
 // Every pair of both stages differs, over a whole data file as the model stage saw it.
-Verdict all_differ() {
-    Verdict verdict;
-    verdict.model_covered(51200);
+RunRecord all_differ() {
+    RunRecord record;
+    record.model_covered(51200);
+    const CrcOutcome whole = CrcOutcome::result(51200);
     for (const Crc crc : {Crc::crc32, Crc::crc16}) {
-        verdict.result(Stage::model, crc, 0x11110000u);
-        verdict.result(Stage::reference, crc, 0x22220000u);
-        verdict.result(Stage::fpga, crc, 0x33330000u);
+        record.computed(Stage::model, crc, whole, 0x11110000u);
+        record.computed(Stage::reference, crc, whole, 0x22220000u);
+        record.computed(Stage::fpga, crc, whole, 0x33330000u);
     }
-    return verdict;
+    return record;
 }
 
 std::string located_with(const std::string& path) {
     testing::internal::CaptureStderr();
-    const Verdict verdict = all_differ();
+    const RunRecord record = all_differ();
+    const Verdict verdict(record);
     const bool went_on = locate_partings(path.c_str(), verdict, verdict.sets_to_locate(), nullptr, 0);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(went_on);

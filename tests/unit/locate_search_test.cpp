@@ -25,19 +25,28 @@ struct ModelledBoard {
         flips_at,    // inverts bit 0 of the data byte at position in each exchange (tied to the position)
         low_bit,     // inverts bit 0 of every result
         drops_from_its_own_start,  // drops as above, and starts from its parameter set's value, not the header's
+        sound,       // computes right
+        carries,     // never loads the header's start value: goes on from its register after the exchange before
+        drops_first_load_ignored,  // drops as above, its first exchange from its reset value, FFFFFFFF
     };
     Fault fault;
     int value;
+    mutable uint32_t last = 0xFFFFFFFFu;  // carries: the register as the exchange before left it
+    mutable int exchanges = 0;
 
     uint32_t answer(uint32_t start, const Bytes& exchanged, uint32_t poly) const {
         uint32_t h = start;
         if (fault == Fault::drops_from_its_own_start) h = poly == crc32_poly ? crc32_init : crc16_init;
+        if (fault == Fault::carries || (fault == Fault::drops_first_load_ignored && exchanges == 0)) h = last;
+        ++exchanges;
         for (size_t at = 0; at < exchanged.size(); ++at) {
-            const bool drops = fault == Fault::drops || fault == Fault::drops_from_its_own_start;
+            const bool drops = fault == Fault::drops || fault == Fault::drops_from_its_own_start ||
+                               fault == Fault::drops_first_load_ignored;
             if (drops && exchanged[at] == value) continue;
             const bool flipped = fault == Fault::flips_at && static_cast<int>(at) == value;
             h = cpp_crc_byte(h, flipped ? exchanged[at] ^ 1 : exchanged[at], poly);
         }
+        last = h;
         return fault == Fault::low_bit ? h ^ 1u : h;
     }
 };
@@ -68,9 +77,10 @@ struct SearchRun {
 };
 
 SearchRun run_search(const Bytes& data, uint32_t init, uint32_t poly, const ModelledBoard& board, int fail_at = 0,
-               BoardAnswer::Kind failure = BoardAnswer::Kind::failed, int unsteady_at = 0) {
+               BoardAnswer::Kind failure = BoardAnswer::Kind::failed, int unsteady_at = 0,
+               uint32_t stage_damage = 0) {
     const std::vector<uint32_t> reference = cpp_crc_registers(data, init, poly);
-    const uint32_t answer = board.answer(init, data, poly);
+    const uint32_t answer = board.answer(init, data, poly) ^ stage_damage;
     SearchRun run;
     int exchanges = 0;
     const BoardProbe probe = [&](uint32_t start, int from, int to) {
@@ -92,7 +102,7 @@ SearchRun run_search(const Bytes& data, uint32_t init, uint32_t poly, const Mode
         if (exchanges == unsteady_at) answered.value ^= 1u << 16;
         return answered;
     };
-    run.search = search_board_parting(data, reference, answer, probe, [&](int exchange, int planned) {
+    run.search = search_board_parting(data, reference, poly, answer, probe, [&](int exchange, int planned) {
         run.shown.push_back(exchange);
         EXPECT_GE(planned, exchange);
     });
@@ -159,12 +169,13 @@ TEST(BoardSearchCost, AFaultTiedToValuesNearTheEndSendsTheDataAboutOnceInItsHalv
     const SearchRun run = run_search(data, crc16_init, crc16_poly, ModelledBoard{Fault::drops, 0x13});
     ASSERT_EQ(run.search.end, FpgaSearch::End::found);
     EXPECT_EQ(run.search.parting.bytes, 40001);
-    EXPECT_EQ(run.search.planned, 20);
-    EXPECT_GE(run.search.exchanges, 19);
-    EXPECT_LE(run.search.exchanges, 20);
-    // The repeat (51,200), the halvings (less than the data once), the other half once (25,600) and the prefixes
-    // of 40,000 and 40,001 bytes.
-    EXPECT_LE(run.bytes_probed, 51200 + 51200 + 25600 + 40000 + 40001);
+    // The halvings and the other half once: no repeat and no confirming prefix, as the other half gave the
+    // stage's answer again.
+    EXPECT_EQ(run.search.planned, 17);
+    EXPECT_GE(run.search.exchanges, 16);
+    EXPECT_LE(run.search.exchanges, 17);
+    // The halvings (less than the data once) and the other half once (25,600).
+    EXPECT_LE(run.bytes_probed, 51200 + 25600);
 }
 
 struct FailureCase : NamedCase {
@@ -209,14 +220,40 @@ TEST(BoardSearchStopped, AFailureOverPrefixesEndsItThere) {
     EXPECT_GE(run.search.range.differ, 40001);
 }
 
-// A board that answers otherwise for the same bytes ends the search at once, with both answers.
+// A board that answers otherwise for the same bytes ends the search at once, with both answers: a stage's answer
+// a bit away from the reference's, as a result damaged on its way back is, is asked again first.
 TEST(BoardSearchUnsteady, TheRepeatDiffersAndNothingIsSearched) {
     const Bytes data = random_bytes(total, 33);
-    const ModelledBoard board{Fault::drops, 0x13};
-    const SearchRun run = run_search(data, crc16_init, crc16_poly, board, 0, BoardAnswer::Kind::failed, 1);
+    const ModelledBoard board{Fault::sound, 0};
+    const SearchRun run = run_search(data, crc16_init, crc16_poly, board, 0, BoardAnswer::Kind::failed, 0, 1u << 16);
     EXPECT_EQ(run.search.end, FpgaSearch::End::unsteady);
     EXPECT_EQ(run.search.exchanges, 1);
-    EXPECT_EQ(run.search.repeated, board.answer(crc16_init, data, crc16_poly) ^ (1u << 16));
+    EXPECT_EQ(run.search.repeated, cpp_crc_of(data, crc16_init, crc16_poly));
+}
+
+// An engine that never loads the header's start value: each whole exchange answers what the reference computes
+// from the answer before, which tells it from an unsteady line.
+TEST(BoardSearchCarried, EachAnswerFollowsFromTheOneBefore) {
+    const Bytes data = random_bytes(total, 34);
+    const ModelledBoard board{Fault::carries, 0};
+    board.answer(crc32_init, data, crc32_poly);  // the run's first computation, before the one searched
+    const SearchRun run = run_search(data, crc16_init, crc16_poly, board);
+    ASSERT_EQ(run.search.end, FpgaSearch::End::carried);
+    EXPECT_EQ(run.search.third, cpp_crc_of(data, run.search.repeated, crc16_poly));
+    EXPECT_NE(run.search.repeated, run.search.third);
+}
+
+// A board whose first answer alone differs from its later ones: the search goes on from the later answer and
+// says so, and the line is not blamed.
+TEST(BoardSearchHistory, TheFirstAnswerAloneDiffers) {
+    const Bytes data = data_with_one(0x13, 30000);
+    const ModelledBoard board{Fault::drops_first_load_ignored, 0x13};
+    const SearchRun run = run_search(data, crc16_init, crc16_poly, board);
+    ASSERT_EQ(run.search.end, FpgaSearch::End::found);
+    EXPECT_TRUE(run.search.first_answer_differed);
+    const ModelledBoard later{Fault::drops, 0x13};
+    EXPECT_EQ(run.search.repeated, later.answer(crc16_init, data, crc16_poly));
+    EXPECT_EQ(run.search.parting.bytes, 30001);
 }
 
 }  // namespace

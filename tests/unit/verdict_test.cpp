@@ -12,6 +12,8 @@ namespace {
 // Results that agree, as a sound engine gives them: the CRC-16 in the upper half, the lower half 0.
 constexpr uint32_t sound_crc32 = 0x022CE588u;
 constexpr uint32_t sound_crc16 = 0x05180000u;
+// A computation over the whole data file, which gave the value recorded with it.
+const CrcOutcome whole = CrcOutcome::result(crc_byte_limit);
 
 struct VerdictCase : NamedCase {
     Stage stage;  // the one computation that gives another value
@@ -25,13 +27,14 @@ class VerdictWords : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(VerdictWords, NameWhatDiffersAsTheReportsShowIt) {
     const VerdictCase& c = GetParam();
-    Verdict verdict;
-    verdict.model_covered(crc_byte_limit);
+    RunRecord record;
+    const Verdict verdict(record);
+    record.model_covered(crc_byte_limit);
     for (const Stage stage : {Stage::model, Stage::reference, Stage::fpga}) {
-        verdict.result(stage, Crc::crc32, sound_crc32);
-        verdict.result(stage, Crc::crc16, sound_crc16);
+        record.computed(stage, Crc::crc32, whole, sound_crc32);
+        record.computed(stage, Crc::crc16, whole, sound_crc16);
     }
-    verdict.result(c.stage, c.crc, c.value);
+    record.computed(c.stage, c.crc, whole, c.value);
     EXPECT_EQ(verdict.line(), c.line);
     EXPECT_EQ(verdict.status(), c.status);
 }
@@ -81,20 +84,22 @@ class FurtherSetWords : public ::testing::TestWithParam<FurtherCase> {};
 
 TEST_P(FurtherSetWords, CoverEverySet) {
     const FurtherCase& c = GetParam();
-    Verdict verdict;
-    verdict.add(c.set);
-    ASSERT_EQ(verdict.sets().size(), 3u);
-    EXPECT_EQ(verdict.sets()[2].id, 2);
-    verdict.model_covered(crc_byte_limit);
+    RunRecord record;
+    const Verdict verdict(record);
+    record.add(c.set);
+    ASSERT_EQ(record.sets().size(), 3u);
+    EXPECT_EQ(record.sets()[2].id, 2);
+    record.model_covered(crc_byte_limit);
     for (const Stage stage : {Stage::model, Stage::reference, Stage::fpga}) {
-        verdict.result(stage, Crc::crc32, sound_crc32);
-        verdict.result(stage, Crc::crc16, sound_crc16);
-        verdict.result(stage, 2, 0x31C30000u);
+        record.computed(stage, Crc::crc32, whole, sound_crc32);
+        record.computed(stage, Crc::crc16, whole, sound_crc16);
+        record.computed(stage, 2, whole, 0x31C30000u);
     }
     if (c.produced) {
-        verdict.result(c.stage, 2, c.value);
+        record.computed(c.stage, 2, whole, c.value);
     } else {
-        verdict.no_result(c.stage, 2, FailureLine::fpga_result);
+        record.computed(c.stage, 2, CrcOutcome::failure(FailureLine::fpga_result, Cause(CauseKind::no_answer, "no answer")),
+                        0);
     }
     EXPECT_EQ(verdict.line(), c.line);
     EXPECT_EQ(verdict.status(), c.status);

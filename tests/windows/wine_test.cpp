@@ -313,4 +313,32 @@ TEST(WindowsBuildCloses, LeavesCom1WithTheSettingsItFound) {
     close(line);
 }
 
+// A Linux path as Wine's drive Z: names it.
+std::string on_drive_z(const std::string& path) {
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+// Without a data file the Windows build ends with -1, as the program has always ended then: cmd shows
+// ERRORLEVEL -1 (a POSIX shell, Wine's own status included, sees 255). Its hint says what a Windows user does:
+// where the file goes and a PowerShell line that makes one, no POSIX shell's command.
+TEST(WindowsBuildWithoutADataFile, EndsWithErrorlevelMinusOneAndAHintForWindows) {
+    const WindowsDataFile none(std::nullopt);
+    ScratchDir dir;
+    const std::string batch = "@echo off\r\n" + on_drive_z(windows_build_path()) +
+                              "\r\necho errorlevel %ERRORLEVEL%\r\n";
+    dir.write("run.bat", std::vector<uint8_t>(batch.begin(), batch.end()));
+    const RunResult run = run_under_wine("cmd /c '" + on_drive_z(dir.file("run.bat")) + "'");
+    EXPECT_EQ(run.output, "Can't open in file\r\nerrorlevel -1\r\n");
+    // Wine may say first that it made the tests' prefix.
+    const std::string told = run.errors.substr(run.errors.find("sim_crc32: "));
+    EXPECT_EQ(told,
+              with_crlf("sim_crc32: hint: the data file is c:\\rand10mb.bin, wherever sim_crc32 runs; put it there, or "
+                        "make one of 10 MiB of random bytes: powershell -Command \"$b = New-Object byte[] 10485760; "
+                        "(New-Object Random).NextBytes($b); [IO.File]::WriteAllBytes('c:\\rand10mb.bin', $b)\"\n"
+                        "sim_crc32: no data file to compute with: c:\\rand10mb.bin: No such file or directory\n"));
+    EXPECT_EQ(run_windows_build().status, 255) << "-1 as a POSIX shell sees it";
+}
+
 }  // namespace

@@ -233,6 +233,50 @@ TEST(VirtualBoard, TraceOptionWritesAnFstWaveform) {
     EXPECT_GT(size, 1000);
 }
 
+// Beside its trace the board writes its save file, the trace's name with .gtkw, which names the trace by its absolute
+// path (so it opens from any folder) and keeps the board's view whole: every line of docs/board_trace.gtkw.
+struct SaveFileCase : NamedCase {
+    const char* trace;
+    const char* view;
+};
+class TraceSaveFile : public ::testing::TestWithParam<SaveFileCase> {};
+
+TEST_P(TraceSaveFile, IsWrittenBesideTheTraceAndOpensIt) {
+    const SaveFileCase& c = GetParam();
+    ScratchDir dir;
+    {
+        BoardProcess board(dir.file("board"), {std::string("--trace=") + dir.file(c.trace)});
+        ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check);
+        EXPECT_EQ(board.stop(), 0) << board.log();
+    }
+    std::ifstream file(dir.file(c.view));
+    ASSERT_TRUE(file.good()) << c.view << " not written";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    std::ifstream checked_in(BOARD_SAVE_FILE);
+    std::vector<std::string> view;
+    for (std::string line; std::getline(checked_in, line);) view.push_back(line);
+    ASSERT_FALSE(view.empty());
+    // The first comment line names the trace; then the view's own lines, with the dump file's before its settings.
+    ASSERT_EQ(lines.size(), view.size() + 1);
+    EXPECT_EQ(lines[0], "[*] GTKWave save file written by virtual_board --trace for " + dir.file(c.trace) +
+                            " (gtkwave " + dir.file(c.view) + ")");
+    size_t settings = 1;
+    while (settings < view.size() && view[settings].rfind("[*]", 0) == 0) ++settings;
+    EXPECT_EQ(lines[settings], "[dumpfile] \"" + dir.file(c.trace) + "\"");
+    for (size_t n = 1; n < view.size(); ++n) {
+        EXPECT_EQ(lines[n < settings ? n : n + 1], view[n]) << "line " << n + 1 << " of the view";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceSaveFile,
+                         ::testing::Values(SaveFileCase{{"fst"}, "board.fst", "board.gtkw"},
+                                           SaveFileCase{{"no_extension"}, "wave", "wave.gtkw"},
+                                           SaveFileCase{{"named_as_a_save_file"}, "board.gtkw", "board.gtkw.gtkw"}),
+                         case_name<SaveFileCase>);
+
 // Makes a symbolic link as another user (nobody), as someone who shares a world-writable directory with the board.
 void plant_link_as_nobody(const std::string& target, const std::string& link) {
     const pid_t child = fork();
@@ -297,7 +341,11 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
     ASSERT_GT(waveform.size(), 1000u);
     EXPECT_EQ(waveform[0], 0) << "no FST header block";
     EXPECT_EQ(std::filesystem::read_symlink(trace + ".hier").string(), dir.file("victim_hier"));
-    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.fst", "board.fst.hier"}))
+    // Beside them only the trace's save file, a file of its own.
+    struct stat view;
+    ASSERT_EQ(lstat((shared + "/board.gtkw").c_str(), &view), 0);
+    EXPECT_TRUE(S_ISREG(view.st_mode) && view.st_uid == 0u) << "the save file is not a file of its own";
+    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.fst", "board.fst.hier", "board.gtkw"}))
         << "a name was left or removed";
 }
 

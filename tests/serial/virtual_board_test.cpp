@@ -234,7 +234,7 @@ TEST(VirtualBoard, TraceOptionWritesAnFstWaveform) {
 }
 
 // Beside its trace the board writes its save file, the trace's name with .gtkw, which names the trace by its absolute
-// path (so it opens from any folder) and keeps the board's view whole: every line of docs/board_trace.gtkw.
+// path (so it opens from any folder) and keeps the board's view whole: every line of views/board_trace.gtkw.
 struct SaveFileCase : NamedCase {
     const char* trace;
     const char* view;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@
 const char* const fpga_port_name = "COM1";
 
 namespace {
+
+// The words that blame the board for an early or a late answer, which a stop of the program takes back.
+const char* const early_blame = ": the board answered before the break";
+const char* const late_blame = ": the board answered, late";
+
+// How long an answer that did not come in time is still looked for, to tell a late one from none.
+constexpr int late_answer_ms = com_timeout_ms;
 
 // What the progress line calls a computation.
 std::string computation_name(uint32_t poly) {
@@ -47,6 +55,51 @@ bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_
 // A computation that gave no result on port: its failure line, and the port's cause.
 CrcOutcome failure(com_handle port, FailureLine line) { return CrcOutcome::failure(line, com_failure(port)); }
 
+// "; other programs have the line open: 1234 cat", or nothing when none does.
+std::string users_note(com_handle port) {
+    const std::string users = com_other_users(port);
+    return users.empty() ? "" : "; other programs have the line open: " + users;
+}
+
+// The cause of an answer that fell short (received bytes of it after the lift, early bytes before it), told with
+// what the line showed, so that only a board that sent nothing at all is blamed on the board.
+CrcOutcome short_answer(com_handle port, int received, int early) {
+    CrcOutcome outcome = failure(port, FailureLine::fpga_result);
+    Cause& cause = outcome.cause;
+    if (cause.kind != CauseKind::no_answer && cause.kind != CauseKind::timed_out) return outcome;
+    if (early > 0) {
+        // Nothing came after the break because it all came before: the board's, not the line's.
+        if (cause.kind == CauseKind::no_answer) cause.kind = CauseKind::answered_early;
+        cause.text += " after the break, and " + std::to_string(early) +
+                      " before it was lifted" + early_blame;
+        // Another program on the line can have asked for it: a flush of the line's input (pyserial's open) is
+        // how a host lifts its break, and what another program writes comes in too.
+        const std::string users = users_note(port);
+        if (!users.empty()) {
+            cause.kind = CauseKind::line_shared;
+            cause.text += users;
+        }
+        return outcome;
+    }
+    // An answer that comes after the read gave up (a board slowed by load, a long stop) is looked for once more,
+    // so that it is told as late, here, rather than as an early answer to the next computation.
+    uint8_t late[wire_result_size];
+    const int more = com_read_more(port, late, static_cast<int>(sizeof late) - received, late_answer_ms);
+    if (more > 0) {
+        cause.kind = CauseKind::answered_late;
+        cause.text += "; " + std::to_string(more) + " more came within the next " + std::to_string(late_answer_ms) +
+                      " ms" + late_blame;
+        return outcome;
+    }
+    // Another program that has the line open can read the answer, or flush it (as pyserial's open does).
+    const std::string users = users_note(port);
+    if (!users.empty()) {
+        cause.kind = CauseKind::line_shared;
+        cause.text += users;
+    }
+    return outcome;
+}
+
 // Runs the exchange on an open port, with its progress line where shown. Returns the failure, or the result with
 // *result written.
 CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
@@ -62,19 +115,21 @@ CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t 
     if (!com_send_break_discarding_input(port, &early)) return failure(port, FailureLine::com_write);
     progress.waiting_for_result(std::chrono::milliseconds(com_timeout_ms));
     uint8_t answer[wire_result_size];
-    const bool answered = com_read(port, answer, sizeof answer) == static_cast<int>(sizeof answer);
+    const int received = com_read(port, answer, sizeof answer);
+    const bool answered = received == static_cast<int>(sizeof answer);
     // Settings that another program changed meanwhile (CR/LF translation, flow control, the speed) change the
     // bytes on their way: whatever came back is not the board's answer to the data.
     if (!com_settings_kept(port)) return failure(port, FailureLine::fpga_result);
-    if (!answered) {
-        CrcOutcome no_answer = failure(port, FailureLine::fpga_result);
-        if (early > 0) {
-            // Nothing came after the break because it all came before: the board's fault, not the line's.
-            if (no_answer.cause.kind == CauseKind::no_answer) no_answer.cause.kind = CauseKind::answered_early;
-            no_answer.cause.text += " after the break, and " + std::to_string(early) +
-                                    " before it was lifted: the board answered before the break";
-        }
-        return no_answer;
+    if (!answered) return short_answer(port, received, early);
+    // Bytes beyond the answer, there with it: a second answer, a second board, or another program writing.
+    const int more = com_pending_input(port);
+    if (more > 0) {
+        return CrcOutcome::failure(
+            FailureLine::fpga_result,
+            Cause::at(CauseKind::answered_twice, com_where(port),
+                      "received the " + std::to_string(wire_result_size) + " bytes of the answer and " +
+                          std::to_string(more) + " more with them: the board answered twice, or a second board or "
+                          "another program writes on the line" + users_note(port)));
     }
     progress.finished();
     *result = get_big_endian(answer);
@@ -97,7 +152,16 @@ CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data,
             outcome = CrcOutcome::failure(FailureLine::fpga_result, Cause(CauseKind::stopped, stopped));
         } else {
             // A board that sent nothing back was stopped, not lost; a cause of another kind keeps its remedy.
-            if (outcome.cause.kind == CauseKind::no_answer) outcome.cause.kind = CauseKind::stopped;
+            // An answer before the break, or a late one, is what a board does with the quiet a stop leaves: the
+            // stop is its cause, not the board.
+            const CauseKind kind = outcome.cause.kind;
+            if (kind == CauseKind::no_answer || kind == CauseKind::answered_early || kind == CauseKind::answered_late) {
+                outcome.cause.kind = CauseKind::stopped;
+                for (const char* blame : {early_blame, late_blame}) {
+                    const size_t at = outcome.cause.text.rfind(blame);
+                    if (at != std::string::npos) outcome.cause.text.erase(at, strlen(blame));
+                }
+            }
             outcome.cause.text += "; " + stopped;
         }
     }

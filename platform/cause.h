@@ -23,6 +23,9 @@ enum class CauseKind {
     timed_out,       // any other transfer or wait that ran out of time
     hung_up,         // the line hung up
     answered_early,  // the board answered before the break that asks for its answer
+    answered_late,   // the board answered, but only after the read that waited for it had given up
+    answered_twice,  // more bytes came than the answer: the board answered twice, or another wrote on the line
+    line_shared,     // the answer fell short while another program had the line open, which can take it
     stopped,         // the program was stopped during the exchange
     settings_changed,  // another program changed the line's settings during the exchange
     interrupted,     // the run was interrupted

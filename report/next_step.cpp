@@ -70,7 +70,15 @@ std::string next_step(const Cause& cause) {
             return "another program changed the line's settings while the run had it (stty, a terminal program, or "
                    "a library such as pyserial opening the port): 'fuser -v " + cause.place + "' names the programs "
                    "that have it open; run again once none does";
+        case CauseKind::line_shared:
+            return "another program has the line open and can read or flush the board's answer (cat, a terminal "
+                   "program, pyserial, whose open flushes the input): 'fuser -v " + cause.place + "' names them; end "
+                   "them and run again";
+        case CauseKind::answered_twice:
+            return "more came than one answer: 'fuser -v " + cause.place + "' names the programs that have the line "
+                   "open, which may write on it; check that no second board or adapter drives the same line";
         case CauseKind::answered_early:
+        case CauseKind::answered_late:
         case CauseKind::stopped:
         case CauseKind::other:
         case CauseKind::timed_out:

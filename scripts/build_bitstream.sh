@@ -3,7 +3,7 @@
 # own analyser, run on the placed and routed .asc) meet the board's 12 MHz clock.
 # Usage: build_bitstream.sh icestick|icebreaker OUTDIR [REQUIRED_MHZ]   (REQUIRED_MHZ, default 12, to try the check;
 # 0 checks nothing). CLKS_PER_BIT in the environment overrides the design's 104, for bitstreams that are only
-# simulated; GATEWARE_ROOT names another tree holding gateware/ (the mutation check's, with a fault planted).
+# simulated; GATEWARE_ROOT names another tree holding rtl/ (the mutation check's, with a fault planted).
 # build_bitstream.sh --check icestick|icebreaker OUTDIR [REQUIRED_MHZ] checks a bitstream built there already, so
 # that the tests build each bitstream once; --recipe icestick|icebreaker prints what a build would be made of (the
 # tools' versions, their commands, the sources' digests), which each build leaves in OUTDIR/BOARD.recipe.
@@ -36,9 +36,9 @@ setting=""
 
 # -nocarry: the design's counters are short, and carry chains would take cells of their own (326 cells with, 293
 # without on the HX1K).
-source_names=$(sed -n "/^[^#]/p" "$root/gateware/sources.txt")
+source_names=$(sed -n "/^[^#]/p" "$root/rtl/sources.txt")
 sources=$(sed "s|^|$root/|" <<<"$source_names" | tr '\n' ' ')
-pins="$root/gateware/boards/$board.pcf"
+pins="$root/rtl/boards/$board.pcf"
 synthesis="$setting hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..; synth_ice40 -nocarry -top crc_board"
 # A fixed seed, so that runs repeat.
 place_and_route="--$device --package $package --freq 12 --seed 1"
@@ -49,7 +49,7 @@ recipe() {
   "$nextpnr" --version 2>&1
   echo "yosys: $synthesis"
   echo "nextpnr-ice40: $place_and_route"
-  (cd "$root" && sha256sum $source_names "gateware/boards/$board.pcf")
+  (cd "$root" && sha256sum $source_names "rtl/boards/$board.pcf")
 }
 if [ "$mode" = recipe ]; then
   recipe

@@ -34,7 +34,7 @@ class Tree:
         self.tree, self.build, self._labels = tree, build, None
 
     def mutants(self):
-        table = os.path.join(self.tree, "gateware/formal/mutants.tsv")
+        table = os.path.join(self.tree, "bench/formal/mutants.tsv")
         return sum(1 for line in open(table) if line.strip() and not line.startswith("#"))
 
     def label_counts(self):
@@ -51,7 +51,7 @@ class Tree:
 
     def bitstream(self, board):
         """Cells used and available, nextpnr's and icetime's MHz of the bitstream as flashed (104 clocks a bit)."""
-        out = os.path.join(self.build, "gateware/read_back", f"{board}_104")
+        out = os.path.join(self.build, "tests/hdl/read_back", f"{board}_104")
         report = json.load(open(os.path.join(out, f"{board}.report.json")))
         cells = report["utilization"]["ICESTORM_LC"]
         fmax = min(clock["achieved"] for clock in report["fmax"].values())

@@ -15,4 +15,4 @@ fi
 echo "icarus_run: building the Icarus bench in build/release" >&2
 "$root/scripts/build.sh" "$root/build/release" --target rtl_testbench \
   --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
-exec vvp "$root/build/release/testbenches/verilog/tb_crc32_sync8.vvp" +file="$file" "$@"
+exec vvp "$root/build/release/bench/verilog/tb_crc32_sync8.vvp" +file="$file" "$@"

@@ -199,7 +199,7 @@ sanitized() {
     --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
   ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" "$computing_niceness" -L '^unit$'
   shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
-  # The traced board, whose FST writer (Verilator's) is built without UBSan: verilated/CMakeLists.txt, verilated_fst_writer.
+  # The traced board, whose FST writer (Verilator's) is built without UBSan: verilator_runtime/verilator_runtime.cmake, verilated_fst_writer.
   ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" 0 -L '^serial$' -R 'Trace'
   : >"$logs/sanitize.done"
 }

@@ -59,5 +59,5 @@ picture() {
   wait "$viewer" 2>/dev/null || true
   echo "waveform_pictures: $out/$name.png"
 }
-picture board_result "$work/board.fst" "$root/docs/board_trace.gtkw"
-(cd "$work" && picture model_stage "$work/logs/model.vcd" "$root/engine/Vcrc32_sync8.gtkw")
+picture board_result "$work/board.fst" "$root/views/board_trace.gtkw"
+(cd "$work" && picture model_stage "$work/logs/model.vcd" "$root/views/model_trace.gtkw")

@@ -111,4 +111,17 @@ bool com_settings_kept(com_handle handle) {
     return false;
 }
 
+std::string com_where(com_handle handle) { return handle == nullptr ? "" : handle->where(); }
+
+int com_pending_input(com_handle handle) { return handle == nullptr ? -1 : handle->pending_input(); }
+
+std::string com_other_users(com_handle handle) { return handle == nullptr ? "" : handle->other_users(); }
+
+int com_read_more(com_handle handle, void* buffer, int count, int wait_ms) {
+    if (handle == nullptr || count <= 0) return 0;
+    const int done = handle->read(static_cast<unsigned char*>(buffer), count,
+                                  com_clock::now() + std::chrono::milliseconds(wait_ms));
+    return done < 0 ? 0 : done;
+}
+
 bool com_clear_receive_buffer(com_handle handle) { return handle != nullptr && handle->purge_input() >= 0; }

@@ -40,6 +40,20 @@ bool com_send_break_discarding_input(com_handle handle, int* discarded);
 // with the cause of kind settings_changed as com_failure's, when they were changed.
 bool com_settings_kept(com_handle handle);
 
+// The device or address the port names, as its causes do.
+std::string com_where(com_handle handle);
+
+// How many received bytes wait to be read, left in place; -1 where the line cannot tell.
+int com_pending_input(com_handle handle);
+
+// The other programs that have the port's device open ("1234 cat, 1240 python3"); empty when none does or the
+// line cannot tell (a network line).
+std::string com_other_users(com_handle handle);
+
+// Reads up to count bytes for at most wait_ms, to see what a line still brings after a read gave up; records no
+// cause. Returns how many came.
+int com_read_more(com_handle handle, void* buffer, int count, int wait_ms);
+
 // Throws away every received byte not yet read. Returns true on success.
 bool com_clear_receive_buffer(com_handle handle);
 

@@ -30,6 +30,10 @@ struct com_port {
     // with the cause recorded.
     virtual int purge_input() = 0;
 
+    // How many received bytes wait to be read, without taking them; -1 where the line cannot tell.
+    virtual int pending_input() { return -1; }
+    // The other programs that have this line open ("1234 cat"), empty when none does or the line cannot tell.
+    virtual std::string other_users() { return ""; }
     // What another program changed of the settings this line was given ("OPOST ONLCR turned on"), empty when
     // they are as given or the line cannot tell (a network line's settings are the server's).
     virtual std::string settings_changed() { return ""; }

@@ -146,6 +146,13 @@ class DevicePort final : public com_port {
 
     bool set_break(bool on) override { return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0; }
 
+    int pending_input() override {
+        int waiting = 0;
+        return ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : -1;
+    }
+
+    std::string other_users() override { return other_openers(fd_); }
+
     // What the line holds is read off and counted before the flush, which then finds nothing but bytes that came
     // in the meantime; a line that never stops sending is counted no further than a terminal's buffer.
     int purge_input() override {

@@ -9,4 +9,8 @@
 // virtual console. Empty when it is none of these. Where /proc is missing, another process's cannot be seen.
 std::string terminal_in_use(int fd);
 
+// The other processes that have the device open on fd open too, as "PID NAME" joined by ", "; empty when none
+// does or /proc is missing.
+std::string other_openers(int fd);
+
 #endif  // SERIAL_TERMINAL_USERS_H_

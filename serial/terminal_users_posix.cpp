@@ -83,3 +83,58 @@ std::string terminal_in_use(int fd) {
     if (!process.empty()) return "it is the terminal of process " + process;
     return "";
 }
+
+namespace {
+
+// Whether the open file fd_name of the process at proc_dir is the master of the pseudo-terminal numbered index
+// (its fdinfo names the index), which makes that process the line's far end, as a virtual board is.
+bool is_master_of(const std::string& proc_dir, const char* fd_name, unsigned index) {
+    std::ifstream info(proc_dir + "/fdinfo/" + fd_name);
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("tty-index:", 0) == 0) return std::strtoul(line.c_str() + 10, nullptr, 10) == index;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string other_openers(int fd) {
+    struct stat own {};
+    if (fstat(fd, &own) != 0 || !S_ISCHR(own.st_mode)) return "";
+    // A pseudo-terminal's slave (majors 136 to 143): the process that holds its master is the far end.
+    const unsigned major_number = major(own.st_rdev);
+    const bool pty_slave = major_number >= 136 && major_number <= 143;
+    const unsigned pty_index = (major_number - 136) * 256 + minor(own.st_rdev);
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return "";
+    std::string found;
+    const long self = static_cast<long>(getpid());
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid == self) continue;
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        DIR* open_files = opendir((dir + "/fd").c_str());
+        if (open_files == nullptr) continue;  // gone, or another user's
+        bool has_it = false;
+        bool far_end = false;
+        while (const dirent* file = readdir(open_files)) {
+            struct stat target {};
+            if (file->d_name[0] == '.' || stat((dir + "/fd/" + file->d_name).c_str(), &target) != 0) continue;
+            if (!S_ISCHR(target.st_mode)) continue;
+            if (target.st_rdev == own.st_rdev) has_it = true;
+            if (pty_slave && major(target.st_rdev) == 5 && minor(target.st_rdev) == 2 &&
+                is_master_of(dir, file->d_name, pty_index)) {
+                far_end = true;
+            }
+        }
+        closedir(open_files);
+        if (!has_it || far_end) continue;
+        std::ifstream comm(dir + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        found += (found.empty() ? "" : ", ") + std::to_string(pid) + " " + name;
+    }
+    closedir(proc);
+    return found;
+}

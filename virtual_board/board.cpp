@@ -1,10 +1,12 @@
 // The board's exchange loop: bytes and breaks from the line go into the gateware, and what it sends goes back.
 #include "board.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "board_simulation.h"
 #include "exchange_log.h"
@@ -81,6 +83,7 @@ void end_exchange(const LineIo& io, BoardSimulation& gateware, ExchangeLog& log,
     }
     const Answer shaped = faults.answer(get_big_endian(answer.data()));
     std::string outcome = ", result " + hex(answer) + shaped.note;
+    if (shaped.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(shaped.delay_ms));
     if (!io.write(shaped.bytes)) outcome += ", but the line did not take it";
     fprintf(stderr, "virtual_board: %s%s%s\n", describe(exchange->header, exchange->data_count).c_str(),
             outcome.c_str(), framing_note);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr size_t hangup_after = 1000;
+// Past the host's 2 s wait for the answer, and well inside the further 2 s it still looks for a late one.
+constexpr int late_by_ms = 2500;
 
 // Where a mode acts: on what the board's gateware sends, or at the line before it.
 enum class Place { board, line };
@@ -31,6 +33,8 @@ const struct {
     {{"lowbit", "flip bit 0 of the result"}, Faults::Mode::lowbit, Place::board, Value::none},
     {{"hangup", "hang up after 1,000 data bytes"}, Faults::Mode::hangup, Place::board, Value::none},
     {{"early", "answer as soon as the data are in, before the break"}, Faults::Mode::early, Place::board, Value::none},
+    {{"late", "answer 2.5 s after the break"}, Faults::Mode::late, Place::board, Value::none},
+    {{"twice", "send the answer twice"}, Faults::Mode::twice, Place::board, Value::none},
     {{"carry", "an engine that never loads the start value: each exchange goes on from the last result"},
      Faults::Mode::carry, Place::board, Value::none},
     {{"drop=HEX", "lose every data byte of that value, as XON/XOFF would"}, Faults::Mode::drop, Place::line, Value::hex_byte},
@@ -148,6 +152,11 @@ Answer Faults::answer(uint32_t crc) {
             break;
         case Mode::junk: answer.note += ", after junk DE AD BE EF during the data"; break;
         case Mode::early: answer.note += ", sent before the break"; break;
+        case Mode::late:
+            answer.delay_ms = late_by_ms;
+            answer.note += ", sent " + std::to_string(late_by_ms) + " ms late";
+            break;
+        case Mode::twice: answer.note += ", sent twice"; break;
         case Mode::none:
         case Mode::hangup:
         case Mode::carry:
@@ -158,5 +167,6 @@ Answer Faults::answer(uint32_t crc) {
     uint8_t bytes[wire_result_size];
     put_big_endian(sent, bytes);
     answer.bytes.assign(bytes, bytes + count);
+    if (board_ == Mode::twice) answer.bytes.insert(answer.bytes.end(), bytes, bytes + count);
     return answer;
 }

@@ -17,6 +17,7 @@ struct FaultMode {
 struct Answer {
     std::vector<uint8_t> bytes;
     std::string note;
+    int delay_ms = 0;  // how long after the break's lift it goes
 };
 
 // The faults of one board: one of the board's own (on what its gateware sends) and one at its line (before the
@@ -33,6 +34,8 @@ class Faults {
         lowbit,        // flips bit 0 of the result, which the CRC-16's report does not show
         hangup,        // hangs up the line after 1,000 data bytes
         early,         // answers as soon as the 51,200 data bytes are in, before the break that asks for the result
+        late,          // answers 2.5 s after the break is lifted, past the host's 2 s wait
+        twice,         // sends the answer twice over, as two boards on one line would
         carry,         // an engine that never loads the header's start value: its register goes on from the last result
         // At the line.
         drop,      // every data byte of one value is lost, as a line with XON/XOFF on loses 11 and 13

@@ -93,11 +93,16 @@ TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItW
     const std::vector<uint8_t> bytes = random_bytes(51200, 31);
     dir.write("rand10mb.bin", bytes);
     BoardProcess board(dir.file("board"), {std::string("--fault=") + c.board});
-    const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // The line's state is read before and after the run, not held open through it: another program on the line
+    // is a cause of its own (the board keeps its own end open, so the settings stay between the two).
+    int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
+    close(watcher);
 
     const PipedRun run = run_into_closing_pipe(dir.path(), dir.file("board"), c.reader);
+    watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
 
     const std::string expected_output = expected_run(bytes, c.failure, c.failure, 0);
     EXPECT_EQ(expected_output.compare(0, run.output.size(), run.output), 0) << run.output;

@@ -13,6 +13,7 @@
 
 #include "support/board_process.h"
 #include "support/expected_output.h"
+#include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
@@ -116,6 +117,52 @@ TEST(Hint, ExclusiveFlagLeftBehindIsClearedByTheHintsRecipe) {
     const RunResult again = run_program(dir, board.line_path());
     EXPECT_EQ(again.status, 0) << again.errors;
 }
+
+// A board that did answer, as what came on the line shows, is never sent to its bitstream.
+struct AnsweredCase : NamedCase {
+    const char* fault;        // the virtual board's fault mode
+    bool another_holds_line;  // another program has the line open through the run
+    const char* told;         // words of the first computation's cause
+    const char* hint;         // the hint after it; "" for none
+};
+
+class BoardThatAnswered : public ::testing::TestWithParam<AnsweredCase> {};
+
+TEST_P(BoardThatAnswered, IsToldWhatTheLineShowedAndNotSentToTheBitstream) {
+    const AnsweredCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("rand10mb.bin", random_bytes(51200, 54));
+    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    // The test holds no end of the line: another program is the test itself.
+    const int other = c.another_holds_line ? open(board.line_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
+    const RunResult run = run_program(dir, dir.file("board"));
+    if (other >= 0) close(other);
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const std::string errors = with_times_hidden(run.errors);
+    const std::string cause = "sim_crc32: " + dir.file("board") + ": " + c.told;
+    EXPECT_EQ(errors.rfind(cause, 0), 0u) << errors;
+    const std::string first = errors.substr(0, errors.find('\n'));
+    EXPECT_EQ(hint_after(errors, first.substr(std::string("sim_crc32: ").size())).rfind(c.hint, 0), 0u) << errors;
+    if (*c.hint == '\0') {
+        EXPECT_EQ(errors.find("sim_crc32: hint: "), std::string::npos) << errors;
+    }
+    EXPECT_EQ(errors.find("bitstream"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardThatAnswered,
+    ::testing::Values(
+        AnsweredCase{{"late"}, "late", false,
+                     "received 0 of 4 bytes in {ms} ms; 4 more came within the next 2000 ms: the board answered, late",
+                     ""},
+        AnsweredCase{{"twice"}, "twice", false,
+                     "received the 4 bytes of the answer and 4 more with them: the board answered twice, or a second "
+                     "board or another program writes on the line",
+                     "more came than one answer: 'fuser -v "},
+        AnsweredCase{{"silent_with_another_program_on_the_line"}, "mute", true,
+                     "received 0 of 4 bytes in {ms} ms; other programs have the line open: ",
+                     "another program has the line open and can read or flush the board's answer"}),
+    case_name<AnsweredCase>);
 
 // With standard output and standard error merged into one pipe (`sim_crc32 2>&1 | less`), a failure's line comes
 // before its cause and the hint, as a terminal shows them: standard output is written out before each hint.

@@ -1,6 +1,7 @@
 // The sim_crc32 program as its user runs it against a board on another machine: a real ser2net, a virtual board.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +127,28 @@ TEST(ProgramThroughTheNetwork, SecondProgramWhileOneHoldsTheBoardCannotOpenIt) {
     EXPECT_EQ(later.status, 0);
 }
 
+// The UUCP lock file that ser2net makes in the system's lock directory for the board's link in dir: LCK.. and
+// the path, each / as _. Empty where the machine has no lock directory.
+std::string ser2net_lock_file(const ScratchDir& dir) {
+    std::string name = "LCK.." + dir.file("board");
+    std::replace(name.begin() + 5, name.end(), '/', '_');
+    for (const char* lock_dir : {"/run/lock", "/var/lock"}) {
+        if (access(lock_dir, F_OK) == 0) return std::string(lock_dir) + "/" + name;
+    }
+    return "";
+}
+
+// The PID in lock_file, once ser2net has made it (it opens the device, and makes its lock, as a client comes);
+// 0 when it never does.
+long lock_owner(const std::string& lock_file) {
+    long owner = 0;
+    for (int tries = 0; tries < 500 && owner == 0; ++tries) {
+        std::ifstream(lock_file) >> owner;
+        if (owner == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return owner;
+}
+
 // ser2net keeps a device's UUCP lock file (LCK.. and the path it serves, each / as _) while a client has the board,
 // and nothing else: a local run on the same device finds the lock and keeps off the line, naming ser2net's PID,
 // instead of mixing its bytes into the remote run's.
@@ -134,22 +157,12 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
     ScratchDir& dir = remote.dir;
     const std::vector<uint8_t> data = random_bytes(51200, 2033);
     dir.write("rand10mb.bin", data);
-    std::string name = "LCK.." + dir.file("board");
-    std::replace(name.begin() + 5, name.end(), '/', '_');
-    std::string lock_file;
-    for (const char* lock_dir : {"/run/lock", "/var/lock"}) {
-        if (lock_file.empty() && access(lock_dir, F_OK) == 0) lock_file = std::string(lock_dir) + "/" + name;
-    }
+    const std::string lock_file = ser2net_lock_file(dir);
     ASSERT_FALSE(lock_file.empty()) << "no lock directory on this machine";
     Cause open_cause;
     const com_handle remote_run = com_open("COM1", fpga_baud, &open_cause);
     ASSERT_NE(remote_run, nullptr) << open_cause.text;
-    // ser2net opens the device, and makes its lock, as the client comes.
-    long owner = 0;
-    for (int tries = 0; tries < 500 && owner == 0; ++tries) {
-        std::ifstream(lock_file) >> owner;
-        if (owner == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const long owner = lock_owner(lock_file);
     ASSERT_GT(owner, 0) << "ser2net made no lock file " << lock_file;
     std::string owner_name;
     std::ifstream("/proc/" + std::to_string(owner) + "/comm") >> owner_name;
@@ -173,6 +186,24 @@ TEST(ProgramBesideSer2net, LocalRunKeepsOffTheLineWhileSer2netHoldsIt) {
     const RunResult later = run_in(dir.path(), system_locks + SIM_CRC32_BINARY);
     EXPECT_EQ(later.output, expected_run(data, "", "", 0)) << later.errors;
     EXPECT_EQ(later.status, 0);
+}
+
+// A ser2net that does not end on SIGTERM is killed, and cannot remove its lock: the tests' support removes it, so
+// that no run of the tests leaves a lock in the system's lock directory.
+TEST(Ser2netKilled, LeavesNoLockFileInTheSystemsLockDirectory) {
+    BoardBehindSer2net remote;
+    const std::string lock_file = ser2net_lock_file(remote.dir);
+    ASSERT_FALSE(lock_file.empty()) << "no lock directory on this machine";
+    Cause open_cause;
+    const com_handle client = com_open("COM1", fpga_baud, &open_cause);
+    ASSERT_NE(client, nullptr) << open_cause.text;
+    const long owner = lock_owner(lock_file);
+    EXPECT_EQ(owner, static_cast<long>(remote.server.pid())) << lock_file;
+    // Stopped, ser2net takes no SIGTERM: it is killed once its time to end is over.
+    ASSERT_EQ(kill(remote.server.pid(), SIGSTOP), 0);
+    remote.server.stop();
+    com_close(client);
+    EXPECT_NE(access(lock_file.c_str(), F_OK), 0) << lock_file << " left behind";
 }
 
 // A server that is not ser2net and does not offer RFC 2217: the hint names what it lacks, not ser2net's port.

@@ -213,6 +213,56 @@ CrcOutcome board_with_fault(Scene& scene, const char* fault, const std::vector<u
 CrcOutcome board_that_never_answers(Scene& scene) { return board_with_fault(scene, "mute"); }
 CrcOutcome board_that_answers_two_bytes(Scene& scene) { return board_with_fault(scene, "short"); }
 CrcOutcome board_that_answers_early(Scene& scene) { return board_with_fault(scene, "early"); }
+// An answer past the wait for it (a board slowed by load) is told as late, with no word on the bitstream.
+CrcOutcome board_that_answers_late(Scene& scene) { return board_with_fault(scene, "late"); }
+// Two answers where one was asked for: a second board on the line, or one answering twice.
+CrcOutcome board_that_answers_twice(Scene& scene) { return board_with_fault(scene, "twice"); }
+
+// Another program opens the line during the data and flushes its input, as pyserial's open does, and keeps it
+// open: the virtual board takes the flush for the lift of a break and answers then, before the run's own break.
+CrcOutcome input_flushed_by_another_program(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"));
+    const long before = board.bytes_read();
+    int holder = -1;
+    std::thread other([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (board.bytes_read() - before < 8 + 1000 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        holder = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (holder >= 0) tcflush(holder, TCIFLUSH);
+    });
+    const CrcOutcome outcome = in_child([&] { return exchange_with(board.line_path()); });
+    other.join();
+    if (holder < 0) scene.skipped = "the other program could not open the line";
+    if (holder >= 0) close(holder);
+    return outcome;
+}
+
+// Another program (cat, pyserial) holds the line open, where it can read or flush the board's answer: with no
+// answer, the cause names it rather than a board that sent nothing.
+CrcOutcome line_held_open_by_another_program(Scene& scene) {
+    BoardProcess board(scene.dir.file("board"), {"--fault=mute"});
+    int ready[2];
+    if (pipe(ready) != 0) return CrcOutcome::result(0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        const int line = open(board.line_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        const char opened = line >= 0 ? 'y' : 'n';
+        if (write(ready[1], &opened, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char opened = 'n';
+    if (read(ready[0], &opened, 1) != 1 || opened != 'y') scene.skipped = "the other program could not open the line";
+    close(ready[0]);
+    const CrcOutcome outcome = exchange_with(board.line_path());
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    return outcome;
+}
 // More data than the way to the board holds, so that the program still writes when the board hangs up.
 CrcOutcome board_that_hangs_up(Scene& scene) {
     return board_with_fault(scene, "hangup", random_bytes(4 * crc_byte_limit, 62));
@@ -243,8 +293,8 @@ CrcOutcome settings_changed_during_the_exchange(Scene& scene) {
 
 // An exchange with a board that never answers, so that it lasts its whole time-out, with signals sent to the
 // program 200 ms apart from the start of the exchange on, well inside its breaks.
-CrcOutcome exchange_signalled(Scene& scene, std::vector<int> signals) {
-    BoardProcess board(scene.dir.file("board"), {"--fault=mute"});
+CrcOutcome exchange_signalled(Scene& scene, std::vector<int> signals, const char* fault = "mute") {
+    BoardProcess board(scene.dir.file("board"), {std::string("--fault=") + fault});
     return in_child([&] {
         interruption_watch();
         const pid_t program = getpid();
@@ -262,6 +312,8 @@ CrcOutcome exchange_signalled(Scene& scene, std::vector<int> signals) {
     });
 }
 CrcOutcome stopped_during_the_exchange(Scene& scene) { return exchange_signalled(scene, {SIGSTOP, SIGCONT}); }
+// A board that answers before the break, with the program stopped meanwhile: the stop is the cause told.
+CrcOutcome stopped_with_an_early_answer(Scene& scene) { return exchange_signalled(scene, {SIGSTOP, SIGCONT}, "early"); }
 CrcOutcome interrupted_during_the_exchange(Scene& scene) { return exchange_signalled(scene, {SIGINT}); }
 
 CrcOutcome data_file_missing(Scene& scene) { return reference_in(scene.dir.path()); }
@@ -353,8 +405,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "the board sent nothing back"},
         KindCase{{"board_that_answers_two_bytes"}, board_that_answers_two_bytes, no_result, CauseKind::timed_out, ""},
         KindCase{{"board_that_answers_early"}, board_that_answers_early, no_result, CauseKind::answered_early, ""},
+        KindCase{{"board_that_answers_late"}, board_that_answers_late, no_result, CauseKind::answered_late, ""},
+        KindCase{{"board_that_answers_twice"}, board_that_answers_twice, no_result, CauseKind::answered_twice,
+                 "more came than one answer: 'fuser -v"},
+        KindCase{{"input_flushed_by_another_program"}, input_flushed_by_another_program, no_result,
+                 CauseKind::line_shared, "can read or flush the board's answer"},
+        KindCase{{"line_held_open_by_another_program"}, line_held_open_by_another_program, no_result,
+                 CauseKind::line_shared, "can read or flush the board's answer"},
         KindCase{{"board_that_hangs_up"}, board_that_hangs_up, FailureLine::com_write, CauseKind::hung_up, ""},
         KindCase{{"stopped_during_the_exchange"}, stopped_during_the_exchange, no_result, CauseKind::stopped, ""},
+        KindCase{{"stopped_with_an_early_answer"}, stopped_with_an_early_answer, no_result, CauseKind::stopped, ""},
         KindCase{{"interrupted_during_the_exchange"}, interrupted_during_the_exchange, FailureLine::com_write,
                  CauseKind::interrupted, ""},
         KindCase{{"data_file_missing"}, data_file_missing, FailureLine::data_file, CauseKind::file_missing,
@@ -362,5 +422,51 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{{"data_file_a_directory"}, data_file_a_directory, FailureLine::data_file, CauseKind::read_error,
                  ""}),
     case_name<KindCase>);
+
+}  // namespace
+
+namespace {
+
+struct TextCase : NamedCase {
+    CrcOutcome (*make)(Scene&);
+    const char* shows;          // words the cause holds on what the line showed
+    const char* blames = nullptr;  // words it must not hold: a blame that what the line showed takes back
+};
+
+class CauseTexts : public ::testing::TestWithParam<TextCase> {};
+
+// Each cause of an exchange that fell short says what the line showed, not only what was missing.
+TEST_P(CauseTexts, SayWhatTheLineShowed) {
+    const TextCase& c = GetParam();
+    Scene scene;
+    testing::internal::CaptureStdout();
+    const CrcOutcome outcome = c.make(scene);
+    testing::internal::GetCapturedStdout();
+    if (!scene.skipped.empty()) GTEST_SKIP() << scene.skipped;
+    ASSERT_FALSE(outcome.produced);
+    EXPECT_NE(outcome.cause.text.find(c.shows), std::string::npos) << outcome.cause.text;
+    EXPECT_EQ(outcome.cause.text.rfind(outcome.cause.place + ": ", 0), 0u) << outcome.cause.text;
+    if (c.blames != nullptr) {
+        EXPECT_EQ(outcome.cause.text.find(c.blames), std::string::npos) << outcome.cause.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CauseTexts,
+    ::testing::Values(
+        TextCase{{"late"}, board_that_answers_late,
+                 " ms; 4 more came within the next 2000 ms: the board answered, late"},
+        TextCase{{"twice"}, board_that_answers_twice, "received the 4 bytes of the answer and 4 more with them"},
+        TextCase{{"flushed"}, input_flushed_by_another_program,
+                 " after the break, and 4 before it was lifted: the board answered before the break; other programs "
+                 "have the line open: "},
+        TextCase{{"held_open"}, line_held_open_by_another_program, "; other programs have the line open: "},
+        TextCase{{"early"}, board_that_answers_early, " after the break, and 4 before it was lifted"},
+        TextCase{{"stopped_early"}, stopped_with_an_early_answer,
+                 " after the break, and 4 before it was lifted; the program was stopped during the exchange (SIGTSTP "
+                 "or SIGSTOP, then SIGCONT), and a board can take the quiet line for a break, so its answer is not "
+                 "taken",
+                 "the board answered"}),
+    case_name<TextCase>);
 
 }  // namespace

@@ -531,11 +531,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualBoardOptions,
     ::testing::Values(
         BadOptions{{"unknown_fault"}, "--fault=bogus",
-                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, lowbit, hangup, early, carry, drop=HEX, flip-at=N or unsteady)"},
+                   "unknown fault mode 'bogus' (none, mute, short, junk, flip, lowbit, hangup, early, late, twice, carry, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"drop_of_more_than_a_byte"}, "--fault=drop=100",
-                   "unknown fault mode 'drop=100' (none, mute, short, junk, flip, lowbit, hangup, early, carry, drop=HEX, flip-at=N or unsteady)"},
+                   "unknown fault mode 'drop=100' (none, mute, short, junk, flip, lowbit, hangup, early, late, twice, carry, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"flip_at_not_a_count"}, "--fault=flip-at=-1",
-                   "unknown fault mode 'flip-at=-1' (none, mute, short, junk, flip, lowbit, hangup, early, carry, drop=HEX, flip-at=N or unsteady)"},
+                   "unknown fault mode 'flip-at=-1' (none, mute, short, junk, flip, lowbit, hangup, early, late, twice, carry, drop=HEX, flip-at=N or unsteady)"},
         BadOptions{{"silence_not_a_number"}, "--silence=fast", "--silence takes milliseconds from 300 to 2000, not 'fast'"},
         // An answer that comes 250 ms after the last data byte is thrown away with what came before the break's end.
         BadOptions{{"silence_too_short"}, "--silence=250", "--silence takes milliseconds from 300 to 2000, not '250'"},

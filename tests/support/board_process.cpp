@@ -2,7 +2,6 @@
 #include "board_process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,14 +39,13 @@ BoardProcess::BoardProcess(const Binary& binary, const std::string& link, const 
         _exit(127);
     }
     close(ready[1]);
-    // The board prints its line's path once it serves it.
+    // The board prints its line's path once it serves it, and the pipe ends when it exits: a board slow to start
+    // on a loaded machine is waited for (the test's own time-out bounds it), never taken for one that failed.
     std::string printed;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (printed.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd entry{ready[0], POLLIN, 0};
-        if (poll(&entry, 1, 100) <= 0) continue;
+    while (printed.find('\n') == std::string::npos) {
         char chunk[256];
         const ssize_t n = read(ready[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         printed.append(chunk, static_cast<size_t>(n));
     }

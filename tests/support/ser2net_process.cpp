@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -100,7 +101,7 @@ std::vector<std::string> Ser2netProcess::labgrid_exporter_arguments(const std::s
 }
 
 Ser2netProcess::Ser2netProcess(const std::string& dir, const std::string& device, const Settings& settings)
-    : host_(settings.host), log_path_(dir + "/ser2net.log") {
+    : device_(device), host_(settings.host), log_path_(dir + "/ser2net.log") {
     // The port is free when picked but may be taken before ser2net binds it: then another one is tried.
     for (int attempt = 0; attempt < 3 && pid_ < 0; ++attempt) start(dir, device, settings);
     if (pid_ < 0) throw std::runtime_error("ser2net did not start listening: " + log());
@@ -146,6 +147,18 @@ void Ser2netProcess::start(const std::string& dir, const std::string& device, co
     waitpid(pid, nullptr, 0);
 }
 
+void Ser2netProcess::remove_lock_of_killed() {
+    // ser2net names its lock LCK.. and the device's path, without a leading /dev/ and each / as _.
+    std::string name = device_.rfind("/dev/", 0) == 0 ? device_.substr(5) : device_;
+    std::replace(name.begin(), name.end(), '/', '_');
+    for (const char* lock_dir : {"/run/lock", "/var/lock"}) {
+        const std::string lock_file = std::string(lock_dir) + "/LCK.." + name;
+        long owner = 0;
+        std::ifstream(lock_file) >> owner;
+        if (owner == static_cast<long>(pid_)) unlink(lock_file.c_str());
+    }
+}
+
 std::string Ser2netProcess::address() const {
     const bool v6 = host_.find(':') != std::string::npos;
     return "rfc2217://" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
@@ -162,6 +175,7 @@ void Ser2netProcess::stop() {
             kill(pid_, SIGKILL);
             while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
             }
+            remove_lock_of_killed();
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -46,7 +46,12 @@ class Ser2netProcess {
   private:
     void start(const std::string& dir, const std::string& device, const Settings& settings);
 
+    // Removes the UUCP lock file that ser2net, ended by SIGKILL, had no time to remove from the system's lock
+    // directory (where it keeps them, whatever the test's own lock directory), if it still names that ser2net.
+    void remove_lock_of_killed();
+
     pid_t pid_ = -1;
+    std::string device_;
     int port_ = 0;
     std::string host_;
     std::string log_path_;

@@ -1,6 +1,6 @@
 // The Verilator runtime's user hooks: where its messages go, and its fatal errors as exceptions where a caller catches them.
-#ifndef VERILATED_RUNTIME_HOOKS_H_
-#define VERILATED_RUNTIME_HOOKS_H_
+#ifndef VERILATOR_RUNTIME_RUNTIME_HOOKS_H_
+#define VERILATOR_RUNTIME_RUNTIME_HOOKS_H_
 
 #include <cstdio>
 #include <stdexcept>
@@ -29,4 +29,4 @@ class RuntimeFatalsThrow {
     RuntimeFatalsThrow& operator=(const RuntimeFatalsThrow&) = delete;
 };
 
-#endif  // VERILATED_RUNTIME_HOOKS_H_
+#endif  // VERILATOR_RUNTIME_RUNTIME_HOOKS_H_

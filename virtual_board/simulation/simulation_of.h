@@ -1,8 +1,8 @@
 // A verilated model of the board behind the simulated line; a traced one also writes every half clock to an FST
 // waveform. The model needs the board's ports: clk, rx, rts_n in, tx, cts_n out. An untraced one may evaluate the
 // rising edges alone (rising_edge.h), where its design has no other.
-#ifndef VERILATED_SIMULATION_OF_H_
-#define VERILATED_SIMULATION_OF_H_
+#ifndef VIRTUAL_BOARD_SIMULATION_SIMULATION_OF_H_
+#define VIRTUAL_BOARD_SIMULATION_SIMULATION_OF_H_
 
 #include <cstdint>
 #include <stdexcept>
@@ -71,4 +71,4 @@ class SimulationOf final : public BoardSimulation {
 };
 
 
-#endif  // VERILATED_SIMULATION_OF_H_
+#endif  // VIRTUAL_BOARD_SIMULATION_SIMULATION_OF_H_

@@ -4,7 +4,7 @@
 # bitstreams, reads them back and runs the gateware bench's cases on them (tests/gateware/bitstream_test.cpp).
 # Usage: mutate.sh [TABLE]   Exit status: 0 when every fault is caught, 1 otherwise. Runs up to nproc proofs at once.
 #        mutate.sh --plant-bitstream-fault DIR   copies the design into DIR with the bitstream's fault planted, for a
-#        build that makes the faulty bitstreams itself (gateware/CMakeLists.txt)
+#        build that makes the faulty bitstreams itself (tests/hdl/CMakeLists.txt)
 # Environment: CMAKE (default cmake) builds the copy; BITSTREAM_CASES names the bitstream tests built already
 # against the faulty bitstreams (then no copy is built here); BITSTREAM_FAULT names the fault planted there by its
 # description in the table (default: the one below; empty: no bitstream step); CLEAN_PROOFS=proven says that each
@@ -26,8 +26,9 @@ trap 'rm -rf "$scratch"' EXIT
 # Copies the design into a fresh tree under the scratch directory and prints its path.
 fresh_tree() {
   local tree=$scratch/$1
-  mkdir -p "$tree"
-  cp -r "$root/gateware" "$root/rtl" "$tree/"
+  mkdir -p "$tree/bench"
+  cp -r "$root/rtl" "$tree/"
+  cp -r "$root/bench/formal" "$tree/bench/"
   echo "$tree"
 }
 
@@ -78,8 +79,9 @@ done <"$table"
 if [ -n "$plant_only" ]; then
   [ ${#bitstream_plant[@]} -gt 0 ] || { echo "no fault \"$bitstream_fault\" in $table to plant" >&2; exit 1; }
   rm -rf "$plant_only"
-  mkdir -p "$plant_only"
-  cp -r "$root/gateware" "$root/rtl" "$plant_only/"
+  mkdir -p "$plant_only/bench"
+  cp -r "$root/rtl" "$plant_only/"
+  cp -r "$root/bench/formal" "$plant_only/bench/"
   plant "$plant_only" "${bitstream_plant[@]}" "the bitstream's fault" >&2 || exit 1
   exit 0
 fi

@@ -1,6 +1,6 @@
 // For the board's trace only: the exchange the board is in and the data bytes it has received in it, so that a
 // byte named by its place in the data is found in the waveform. Bound into crc_board in the traced models
-// (verilated/CMakeLists.txt); the gateware itself, its proofs and its bitstreams never carry it.
+// (virtual_board/simulation/CMakeLists.txt); the gateware itself, its proofs and its bitstreams never carry it.
 `default_nettype none
 
 module trace_counts (

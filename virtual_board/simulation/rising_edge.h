@@ -1,7 +1,7 @@
 // Clocking a verilated model of the board by its rising edges alone, where its design has no other: the falling
 // edge's evaluation, half of the clock's cost, would only tell the model that clk went low.
-#ifndef VERILATED_RISING_EDGE_H_
-#define VERILATED_RISING_EDGE_H_
+#ifndef VIRTUAL_BOARD_SIMULATION_RISING_EDGE_H_
+#define VIRTUAL_BOARD_SIMULATION_RISING_EDGE_H_
 
 #include <type_traits>
 #include <utility>
@@ -32,4 +32,4 @@ void rising_edge(Model& model) {
     model.eval();
 }
 
-#endif  // VERILATED_RISING_EDGE_H_
+#endif  // VIRTUAL_BOARD_SIMULATION_RISING_EDGE_H_

@@ -1,6 +1,6 @@
 // The boards' bitstreams, read back from their placed-and-routed .asc and verilated, behind the simulated line.
-#ifndef VERILATED_BITSTREAM_SIMULATION_H_
-#define VERILATED_BITSTREAM_SIMULATION_H_
+#ifndef TESTS_MODELS_BITSTREAM_SIMULATION_H_
+#define TESTS_MODELS_BITSTREAM_SIMULATION_H_
 
 #include <memory>
 #include <string>
@@ -15,4 +15,4 @@ const std::vector<int>& bitstream_settings();
 // The read-back bitstream of board at clocks_per_bit, or null when the build made none such.
 std::unique_ptr<BoardSimulation> make_bitstream_simulation(const std::string& board, int clocks_per_bit);
 
-#endif  // VERILATED_BITSTREAM_SIMULATION_H_
+#endif  // TESTS_MODELS_BITSTREAM_SIMULATION_H_

@@ -1,6 +1,6 @@
 // The board's gateware (the verilated crc_board) clocked behind a serial line, one bit at a time.
-#ifndef VERILATED_BOARD_SIMULATION_H_
-#define VERILATED_BOARD_SIMULATION_H_
+#ifndef VIRTUAL_BOARD_SIMULATION_BOARD_SIMULATION_H_
+#define VIRTUAL_BOARD_SIMULATION_BOARD_SIMULATION_H_
 
 #include <cstdint>
 #include <memory>
@@ -95,4 +95,4 @@ class BoardSimulation {
     uint64_t last_tx_activity_ = 0;
 };
 
-#endif  // VERILATED_BOARD_SIMULATION_H_
+#endif  // VIRTUAL_BOARD_SIMULATION_BOARD_SIMULATION_H_

@@ -1,6 +1,6 @@
 // The gateware verilated with line and toggle coverage, behind the simulated line.
-#ifndef VERILATED_COVERED_BOARD_H_
-#define VERILATED_COVERED_BOARD_H_
+#ifndef TESTS_MODELS_COVERED_BOARD_H_
+#define TESTS_MODELS_COVERED_BOARD_H_
 
 #include <memory>
 
@@ -9,4 +9,4 @@
 // The design at clocks_per_bit, 3 or 104 (null for any other).
 std::unique_ptr<BoardSimulation> make_covered_board(int clocks_per_bit);
 
-#endif  // VERILATED_COVERED_BOARD_H_
+#endif  // TESTS_MODELS_COVERED_BOARD_H_

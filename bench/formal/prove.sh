@@ -3,7 +3,7 @@
 # Usage: prove.sh PROOF [SOURCE_ROOT [WORK_DIR]]   or   prove.sh --list
 #   PROOF        one of the table below: framer, receiver[_104], transmitter[_104], break[_104], engine, board[_104]
 #   --list       prints the table's proofs, one a line (CMake registers a test for each)
-#   SOURCE_ROOT  tree holding gateware/ and rtl/ (default: this checkout; the mutation check passes a scratch copy)
+#   SOURCE_ROOT  tree holding rtl/ and bench/formal/ (default: this checkout; the mutation check passes a scratch copy)
 # Exit status: 0 proven, 1 a property fails, 2 the tools could not run.
 # Environment: YOSYS, YOSYS_SMTBMC and SMT_SOLVER (default z3; Debian 12's boolector 1.5 is too old for
 # yosys-smtbmc) override the tools.
@@ -20,21 +20,22 @@ yosys=${YOSYS:-yosys}
 smtbmc=${YOSYS_SMTBMC:-yosys-smtbmc}
 solver=${SMT_SOLVER:-z3}
 
-gw=$root/gateware
-# The whole board's files, as gateware/sources.txt lists them.
-board_files=$(sed -n "/^[^#]/s|^|$root/|p" "$gw/sources.txt" | tr '\n' ' ')
+rtl=$root/rtl
+formal=$root/bench/formal
+# The whole board's files, as rtl/sources.txt lists them.
+board_files=$(sed -n "/^[^#]/s|^|$root/|p" "$rtl/sources.txt" | tr '\n' ' ')
 # Each proof: top module, clocks per bit (empty: none), induction depth, base-case depth, files. The property files
 # assert enough of each module's state for induction to close at a small depth; the base case checks at least as
 # many steps from power-up (the framer's runs far enough to take a whole header and hand a byte to the engine).
 case $proof in
-  framer)          top=crc_framer          clks=    depth=4  base=20 files="$gw/crc_framer.v" ;;
-  receiver)        top=uart_rx             clks=4   depth=4  base=4  files="$gw/uart_rx.v" ;;
-  receiver_104)    top=uart_rx             clks=104 depth=4  base=4  files="$gw/uart_rx.v" ;;
-  transmitter)     top=uart_tx             clks=4   depth=4  base=4  files="$gw/uart_tx.v" ;;
-  transmitter_104) top=uart_tx             clks=104 depth=4  base=4  files="$gw/uart_tx.v" ;;
-  break)           top=line_break          clks=4   depth=4  base=4  files="$gw/line_break.v" ;;
-  break_104)       top=line_break          clks=104 depth=4  base=4  files="$gw/line_break.v" ;;
-  engine)          top=engine_ready_check  clks=    depth=12 base=12 files="$gw/formal/engine_ready_check.v $root/rtl/crc32_sync8.v" ;;
+  framer)          top=crc_framer          clks=    depth=4  base=20 files="$rtl/crc_framer.v" ;;
+  receiver)        top=uart_rx             clks=4   depth=4  base=4  files="$rtl/uart_rx.v" ;;
+  receiver_104)    top=uart_rx             clks=104 depth=4  base=4  files="$rtl/uart_rx.v" ;;
+  transmitter)     top=uart_tx             clks=4   depth=4  base=4  files="$rtl/uart_tx.v" ;;
+  transmitter_104) top=uart_tx             clks=104 depth=4  base=4  files="$rtl/uart_tx.v" ;;
+  break)           top=line_break          clks=4   depth=4  base=4  files="$rtl/line_break.v" ;;
+  break_104)       top=line_break          clks=104 depth=4  base=4  files="$rtl/line_break.v" ;;
+  engine)          top=engine_ready_check  clks=    depth=12 base=12 files="$formal/engine_ready_check.v $rtl/crc32_sync8.v" ;;
   board)           top=crc_board           clks=4   depth=10 base=10 files="$board_files" ;;
   board_104)       top=crc_board           clks=104 depth=10 base=10 files="$board_files" ;;
   *) echo "prove.sh: unknown proof '$proof'" >&2; exit 2 ;;
@@ -47,7 +48,7 @@ fi
 mkdir -p "$work"
 model=$work/$proof.smt2
 
-script="read_verilog -formal -I $gw/formal $files;"
+script="read_verilog -formal -I $formal $files;"
 [ -n "$clks" ] && script+=" chparam -set CLKS_PER_BIT $clks $top;"
 script+=" prep -top $top; async2sync; dffunmap; write_smt2 -wires $model"
 if ! "$yosys" -q -l "$work/$proof.yosys.log" -p "$script" >/dev/null 2>&1; then

@@ -1,6 +1,6 @@
 // A simulation context of a verilated model's own, which runs on the caller's thread and hands it back after.
-#ifndef VERILATED_OWN_CONTEXT_H_
-#define VERILATED_OWN_CONTEXT_H_
+#ifndef VERILATOR_RUNTIME_OWN_CONTEXT_H_
+#define VERILATOR_RUNTIME_OWN_CONTEXT_H_
 
 #include <memory>
 
@@ -38,4 +38,4 @@ class OwnContext {
     std::unique_ptr<VerilatedContext> context_;
 };
 
-#endif  // VERILATED_OWN_CONTEXT_H_
+#endif  // VERILATOR_RUNTIME_OWN_CONTEXT_H_

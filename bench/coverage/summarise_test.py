@@ -15,7 +15,7 @@ import summarise  # noqa: E402
 
 def point(page, line, column, comment, hierarchy, count):
     """One line of a coverage .dat file: its keys, each \\x01 name \\x02 value, then its count."""
-    keys = {"f": "/src/gateware/uart_rx.v", "l": str(line), "n": str(column), "page": page, "o": comment,
+    keys = {"f": "/src/rtl/uart_rx.v", "l": str(line), "n": str(column), "page": page, "o": comment,
             "h": hierarchy}
     return "C '" + "".join(f"\x01{name}\x02{value}" for name, value in keys.items()) + f"' {count}\n"
 

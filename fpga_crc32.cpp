@@ -20,6 +20,9 @@ const char* const fpga_port_name = "COM1";
 
 namespace {
 
+// Exchanges whose header went out whole from this process: the board's trace counts them the same way.
+int headers_sent = 0;
+
 // The words that blame the board for an early or a late answer, which a stop of the program takes back.
 const char* const early_blame = ": the board answered before the break";
 const char* const late_blame = ": the board answered, late";
@@ -44,6 +47,7 @@ bool send_computation(com_handle port, const std::vector<uint8_t>& data, uint32_
     if (com_write(port, header.data(), static_cast<int>(header.size())) != static_cast<int>(header.size())) {
         return false;
     }
+    ++headers_sent;
     const int count = static_cast<int>(data.size());
     for (int n = 0; n < count; ++n) {
         if (com_write(port, &data[n], 1) != 1) return false;
@@ -199,3 +203,5 @@ CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t po
 CrcOutcome fpga_crc_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result) {
     return data_exchange(data, init, poly, result, computation_name(poly), false);
 }
+
+int fpga_headers_sent() { return headers_sent; }

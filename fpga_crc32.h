@@ -28,4 +28,8 @@ CrcOutcome fpga_crc_calc(const char* path, int count, uint32_t init, uint32_t po
 // line, and without "Can't open data file".
 CrcOutcome fpga_crc_exchange(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result);
 
+// How many exchanges this process has begun whose header went out whole: a board that served no other since it
+// started counts its exchanges the same way, from 1 (its trace's `exchange`).
+int fpga_headers_sent();
+
 #endif  // FPGA_CRC32_H_

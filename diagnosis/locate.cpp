@@ -69,6 +69,17 @@ void trace_around(ModelTrace* trace, int count, const Data& data, const Computat
         " opens there, its marker on it");
 }
 
+// Where the byte found stands in a trace of the board (virtual_board --trace), told by the trace's two counters,
+// which count as this process does where the board served no other before this run.
+void board_place(const ModelTrace* trace, const Computation& c, const FpgaSearch& search) {
+    if (trace == nullptr || search.carried_at < 0) return;
+    const std::string exchange = std::to_string(search.carrying_exchange);
+    say("byte " + grouped(search.parting.bytes - 1) + " of the " + c.label() + " went to the board as data byte " +
+        grouped(search.carried_at) + " of the run's exchange " + exchange + ": in the board's trace, where " +
+        "TOP.crc_board.counts.exchange is " + exchange + " and data_bytes becomes " +
+        std::to_string(search.carried_at + 1) + " (decimal; the board's count matches where it served this run alone)");
+}
+
 void locate_model(const Data& data, const Computation& c, ModelTrace* trace, int trace_bytes,
                   std::vector<LocateFinding>* findings) {
     Parting parting;
@@ -116,6 +127,7 @@ bool locate_fpga(const Data& data, const Computation& c, uint32_t answer, ModelT
                  parting_line(stage_name(Stage::fpga), "board answered", c, search.parting) +
                      first_byte_cause(c, search) + first_answer_note(c, answer, search));
             trace_around(trace, trace_bytes, data, c, search.parting);
+            board_place(trace, c, search);
             break;
         case FpgaSearch::End::unsteady:
             tell(findings, Stage::fpga, c, which + " cannot be located: the board answered " + value_shown(c, answer) + ", then " +

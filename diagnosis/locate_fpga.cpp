@@ -15,10 +15,19 @@ FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vect
         status.show("locating " + what + ": exchange " + std::to_string(exchange) + " of about " +
                     std::to_string(planned));
     };
+    // Each exchange whose header went out: its count and the range of the data it carried.
+    struct Sent {
+        int exchange;
+        int from;
+        int to;
+    };
+    std::vector<Sent> sent;
     const BoardProbe probe = [&](uint32_t start, int from, int to) {
         const std::vector<uint8_t> range(data.begin() + from, data.begin() + to);
         BoardAnswer answered;
+        const int before = fpga_headers_sent();
         const CrcOutcome outcome = fpga_crc_exchange(range, start, poly, &answered.value);
+        if (fpga_headers_sent() != before) sent.push_back({fpga_headers_sent(), from, to});
         if (outcome.produced) {
             answered.kind = BoardAnswer::Kind::answered;
         } else {
@@ -28,7 +37,15 @@ FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vect
         return answered;
     };
     FpgaSearch search = search_board_parting(data, reference, poly, answer, probe, shown);
-    if (search.end != FpgaSearch::End::found || search.parting.bytes != 1) return search;
+    if (search.end != FpgaSearch::End::found) return search;
+    const long byte = search.parting.bytes - 1;
+    for (const Sent& each : sent) {
+        if (each.from <= byte && byte < each.to) {
+            search.carrying_exchange = each.exchange;
+            search.carried_at = byte - each.from;
+        }
+    }
+    if (search.parting.bytes != 1) return search;
     // Parting at the first byte: the header and the engine's load are asked alone, by an exchange of no data.
     shown(search.exchanges + 1, search.exchanges + 1);
     const BoardAnswer back = probe(reference[0], 0, 0);

@@ -52,6 +52,10 @@ struct FpgaSearch {
     int exchanges = 0;   // how many it made
     int planned = 0;     // about how many it would make
     long data_bytes = 0;  // how many data bytes those exchanges sent
+    // found: the last exchange that carried the byte found (the process's count of exchanges, fpga_headers_sent,
+    // after its header) and the byte's place among that exchange's data bytes, from 0; 0 and -1 where none did.
+    int carrying_exchange = 0;
+    long carried_at = -1;
 };
 
 // The search for where the board, which answered answer for all of data, parts from the reference, whose

@@ -101,6 +101,49 @@ TEST(VirtualBoard, GapsShorterThanTheSilenceStayInsideOneExchange) {
     EXPECT_NE(board.wait_for_log(1).find(", 1200 data bytes,"), std::string::npos) << board.log();
 }
 
+struct QuietSpanCase : NamedCase {
+    bool purged_exchange_before;  // a whole exchange, ended by the host's purge, came first on this board
+    size_t exchanges_logged;      // for the exchange with the quiet span
+};
+
+class QuietSpanInTheData : public ::testing::TestWithParam<QuietSpanCase> {};
+
+// A host quiet for 1000 ms (over twice the silence) in the middle of its data. Until a purge has shown on the line
+// the board cannot tell a host that hides its purges, so the quiet span ends the exchange and the log says so;
+// once one has, its hosts purge in every closing break, and the quiet span is a host held up (by load, say),
+// which a real board, seeing no break, takes as one exchange too.
+TEST_P(QuietSpanInTheData, EndsTheExchangeOnlyWhereNoPurgeHasShown) {
+    const QuietSpanCase& c = GetParam();
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    int answered = 0;
+    size_t before = 0;
+    if (c.purged_exchange_before) {
+        const std::vector<uint8_t> first = random_bytes(300, 11);
+        EXPECT_EQ(exchange_in_parts({first}, milliseconds(0), &answered), oracle_crc32(first));
+        before = 1;
+    }
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(400, 12), random_bytes(400, 13)};
+    const uint32_t result = exchange_in_parts(parts, milliseconds(1000), &answered);
+    const std::string log = board.wait_for_log(before + c.exchanges_logged);
+    EXPECT_EQ(static_cast<size_t>(occurrences(log, "\n")), before + c.exchanges_logged) << log;
+    if (c.exchanges_logged == 1) {
+        EXPECT_EQ(answered, 4);
+        EXPECT_EQ(result, oracle_crc32(joined(parts))) << log;
+        EXPECT_NE(log.find(", 800 data bytes,"), std::string::npos) << log;
+        EXPECT_EQ(log.find("framed by silence"), std::string::npos) << log;
+    } else {
+        EXPECT_NE(log.find(", 400 data bytes, result"), std::string::npos) << log;
+        EXPECT_NE(log.find("framed by silence alone (no purge and no close showed)"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietSpanInTheData,
+                         ::testing::Values(QuietSpanCase{{"before_any_purge"}, false, 2},
+                                           QuietSpanCase{{"after_a_purged_exchange"}, true, 1}),
+                         case_name<QuietSpanCase>);
+
 // A break inside one open session is only what a real board takes for one: a host that sends a second header and
 // its data without a break between gets the CRC of everything after the first header, the second as data.
 TEST(VirtualBoard, TwoExchangesWithoutABreakOnOneOpenLineAreOne) {
@@ -233,6 +276,50 @@ TEST(VirtualBoard, TraceOptionWritesAnFstWaveform) {
     EXPECT_GT(size, 1000);
 }
 
+// Beside its trace the board writes its save file, the trace's name with .gtkw, which names the trace by its absolute
+// path (so it opens from any folder) and keeps the board's view whole: every line of views/board_trace.gtkw.
+struct SaveFileCase : NamedCase {
+    const char* trace;
+    const char* view;
+};
+class TraceSaveFile : public ::testing::TestWithParam<SaveFileCase> {};
+
+TEST_P(TraceSaveFile, IsWrittenBesideTheTraceAndOpensIt) {
+    const SaveFileCase& c = GetParam();
+    ScratchDir dir;
+    {
+        BoardProcess board(dir.file("board"), {std::string("--trace=") + dir.file(c.trace)});
+        ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+        int answered = 0;
+        EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check);
+        EXPECT_EQ(board.stop(), 0) << board.log();
+    }
+    std::ifstream file(dir.file(c.view));
+    ASSERT_TRUE(file.good()) << c.view << " not written";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    std::ifstream checked_in(BOARD_SAVE_FILE);
+    std::vector<std::string> view;
+    for (std::string line; std::getline(checked_in, line);) view.push_back(line);
+    ASSERT_FALSE(view.empty());
+    // The first comment line names the trace; then the view's own lines, with the dump file's before its settings.
+    ASSERT_EQ(lines.size(), view.size() + 1);
+    EXPECT_EQ(lines[0], "[*] GTKWave save file written by virtual_board --trace for " + dir.file(c.trace) +
+                            " (gtkwave " + dir.file(c.view) + ")");
+    size_t settings = 1;
+    while (settings < view.size() && view[settings].rfind("[*]", 0) == 0) ++settings;
+    EXPECT_EQ(lines[settings], "[dumpfile] \"" + dir.file(c.trace) + "\"");
+    for (size_t n = 1; n < view.size(); ++n) {
+        EXPECT_EQ(lines[n < settings ? n : n + 1], view[n]) << "line " << n + 1 << " of the view";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceSaveFile,
+                         ::testing::Values(SaveFileCase{{"fst"}, "board.fst", "board.gtkw"},
+                                           SaveFileCase{{"no_extension"}, "wave", "wave.gtkw"},
+                                           SaveFileCase{{"named_as_a_save_file"}, "board.gtkw", "board.gtkw.gtkw"}),
+                         case_name<SaveFileCase>);
+
 // Makes a symbolic link as another user (nobody), as someone who shares a world-writable directory with the board.
 void plant_link_as_nobody(const std::string& target, const std::string& link) {
     const pid_t child = fork();
@@ -297,7 +384,11 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
     ASSERT_GT(waveform.size(), 1000u);
     EXPECT_EQ(waveform[0], 0) << "no FST header block";
     EXPECT_EQ(std::filesystem::read_symlink(trace + ".hier").string(), dir.file("victim_hier"));
-    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.fst", "board.fst.hier"}))
+    // Beside them only the trace's save file, a file of its own.
+    struct stat view;
+    ASSERT_EQ(lstat((shared + "/board.gtkw").c_str(), &view), 0);
+    EXPECT_TRUE(S_ISREG(view.st_mode) && view.st_uid == 0u) << "the save file is not a file of its own";
+    EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.fst", "board.fst.hier", "board.gtkw"}))
         << "a name was left or removed";
 }
 

@@ -33,6 +33,7 @@
 #include "support/scratch.h"
 #include "support/ser2net_process.h"
 #include "support/test_data.h"
+#include "wire_format.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ CrcOutcome input_flushed_by_another_program(Scene& scene) {
     BoardProcess board(scene.dir.file("board"));
     const long before = board.bytes_read();
     int holder = -1;
+    long read_at_flush = 0;
     std::thread other([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (board.bytes_read() - before < 8 + 1000 && std::chrono::steady_clock::now() < deadline) {
@@ -231,10 +233,16 @@ CrcOutcome input_flushed_by_another_program(Scene& scene) {
         }
         holder = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (holder >= 0) tcflush(holder, TCIFLUSH);
+        read_at_flush = board.bytes_read() - before;
     });
     const CrcOutcome outcome = in_child([&] { return exchange_with(board.line_path()); });
     other.join();
     if (holder < 0) scene.skipped = "the other program could not open the line";
+    // A thread held back by a loaded machine may flush only once the data are all in, where the flush can no
+    // longer take the board's answer: the case was not made then, which says nothing of the cause.
+    if (holder >= 0 && read_at_flush >= static_cast<long>(wire_header_size) + crc_byte_limit) {
+        scene.skipped = "the other program flushed the line only after the board had read all the data";
+    }
     if (holder >= 0) close(holder);
     return outcome;
 }

@@ -26,11 +26,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::vector<uint8_t> bytes_in(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The program's command line in dir, its port the link port there and its locks in dir's own folder "locks".
 std::string program_in(const ScratchDir& dir, const std::string& port) {
     mkdir(dir.file("locks").c_str(), 0755);
@@ -71,7 +66,7 @@ TEST_P(OutputNamedAsTheDataFile, IsRefusedBeforeAnyStageAndTheDataFileKept) {
                                      ": it is the data file rand10mb.bin, which the run only reads\n",
                                  {{"{dir}", dir.path()}}));
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(bytes_in(dir.file("rand10mb.bin")), data);
+    EXPECT_EQ(bytes_of_file(dir.file("rand10mb.bin")), data);
     std::vector<std::string> after = names_in(dir.path());
     after.erase(std::remove(after.begin(), after.end(), "board"), after.end());
     after.erase(std::remove(after.begin(), after.end(), "board.log"), after.end());
@@ -109,7 +104,7 @@ TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
         ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
         EXPECT_EQ(killed.wait().signal, SIGKILL);
     }
-    EXPECT_EQ(bytes_in(dir.file("logs/results.xml")), bytes_of("<testsuites name=\"last\"/>\n"));
+    EXPECT_EQ(bytes_of_file(dir.file("logs/results.xml")), bytes_of("<testsuites name=\"last\"/>\n"));
     const std::string left = private_directory_in(dir.file("logs"));
     ASSERT_FALSE(left.empty()) << "the killed run left no private directory: the test shows nothing";
 
@@ -117,7 +112,7 @@ TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
     const RunResult next = run_in(dir.path(), program_in(dir, "none") + " +junit");
     EXPECT_EQ(next.status, 1) << next.errors;
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << left << " not cleared";
-    const std::vector<uint8_t> report = bytes_in(dir.file("logs/results.xml"));
+    const std::vector<uint8_t> report = bytes_of_file(dir.file("logs/results.xml"));
     EXPECT_EQ(std::string(report.begin(), report.begin() + 5), "<?xml");
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/open_gate.h"
@@ -119,9 +120,7 @@ TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
 // The private directory of a run still going is its own: another run's report beside it leaves it be, and the
 // first run's report still takes its name when it ends.
 TEST(ReportOfARunBesideAnother, KeepsItsPrivateDirectory) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 63));
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 63), {"--clocks-per-bit=104"});
     RunningProgram first(dir.path(), program_in(dir, "board") + " +junit");
     ASSERT_TRUE(first.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     const std::string own = private_directory_in(dir.file("logs"));
@@ -234,9 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 // result of bytes that changed under it, seen when it closes the file.
 TEST(DataFileChangedWhileRead, IsSeenWhenTheReadingComputationCloses) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to hold the program's reads";
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 66));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 66));
     RunResult run;
     {
         OpenGate gate(dir.file("rand10mb.bin"), OpenGate::opens_and_reads);

@@ -17,6 +17,7 @@
 #include "planted_fault/engine_fault.h"
 #include "report/display.h"
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/program_run.h"
@@ -397,9 +398,7 @@ TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
 // With +locate the windows are written after the stages were compared: a write that fails then is told before
 // the verdict, which keeps its status (the planted fault's model differs: 2).
 TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 27));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 27));
     const long limit = 4000;  // the declarations and a little of the first window of about 20 KB
     const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
                                                          std::string(SIM_CRC32_PLANTED_FAULT_BINARY) +

@@ -51,6 +51,7 @@ void LineIo::take_packet(ssize_t n) {
     // A status alone: the host's tcflush(TCIFLUSH), PurgeComm or ser2net's purge of the device.
     if ((chunk_[0] & TIOCPKT_FLUSHREAD) != 0 && !purged_) {
         purged_ = true;
+        purges_show_ = true;
         purged_since_ = steady::now();
     }
 }
@@ -65,6 +66,11 @@ void LineIo::take_opens_and_closes() {
     closed_since_ = steady::now();
 }
 
+bool LineIo::bytes_waiting() const {
+    int unread = 0;
+    return ioctl(line_.fd, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 bool LineIo::close_due() const {
     if (!closed_ || owed_to_close_ > 0) return false;
     return hosts_.holders() > 0 || steady::now() >= std::max(last_byte_, closed_since_) + settle;
@@ -73,6 +79,9 @@ bool LineIo::close_due() const {
 LineIo::Fill LineIo::fill(bool exchange_open) {
     next_ = 0;
     length_ = 0;
+    // The silence is the line found empty for its whole span, counted from now: the time the board took to
+    // simulate the chunk it read last (longer under load) is not the host's.
+    const steady::time_point listening_since = steady::now();
     for (;;) {
         if (!exchange_open) purged_ = false;  // nothing open to end
         // Everyone has gone: the exchange ends unanswered, as the next host's opening break would end it, even
@@ -91,8 +100,8 @@ LineIo::Fill LineIo::fill(bool exchange_open) {
             timeout = milliseconds_until(std::max(last_byte_, closed_since_) + settle);
         } else if (purged_) {
             timeout = milliseconds_until(std::max(last_byte_, purged_since_) + settle);
-        } else if (exchange_open) {
-            timeout = milliseconds_until(last_byte_ + silence_);
+        } else if (exchange_open && !purges_show_) {
+            timeout = milliseconds_until(std::max(last_byte_, listening_since) + silence_);
         }
         pollfd entries[3] = {{line_.fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}, {line_.watch_fd, POLLIN, 0}};
         const int ready = poll(entries, 3, timeout);
@@ -109,7 +118,8 @@ LineIo::Fill LineIo::fill(bool exchange_open) {
                 purged_ = false;
                 return Fill::lifted;
             }
-            return Fill::quiet;  // quiet for the whole span
+            if (bytes_waiting()) continue;  // come in since the poll's last look: not a quiet line
+            return Fill::quiet;             // quiet for the whole span
         }
         if (entries[2].revents != 0) take_opens_and_closes();
         if (entries[0].revents == 0) continue;

@@ -26,7 +26,8 @@ struct LineEvent {
 
 class LineIo {
   public:
-    // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal). Once stop_fd
+    // A line quiet for silence stands for a break where breaks cannot be seen (a pseudo-terminal) and no purge has
+    // shown on it yet (a host behind a program that hides them). Once stop_fd
     // (if not -1) is readable, the next wait ends with stopped.
     LineIo(const BoardLine& line, std::chrono::milliseconds silence, int stop_fd = -1)
         : line_(line), silence_(silence), stop_fd_(stop_fd) {}
@@ -57,6 +58,8 @@ class LineIo {
     // The close is due: its host's bytes are all taken, and either a new host holds the line (whose bytes come
     // next) or the line has been quiet for the settle since.
     bool close_due() const;
+    // The pseudo-terminal holds bytes the board has not read.
+    bool bytes_waiting() const;
 
     const BoardLine& line_;
     const std::chrono::milliseconds silence_;
@@ -65,6 +68,9 @@ class LineIo {
     std::chrono::steady_clock::time_point last_byte_ = std::chrono::steady_clock::now();
     // The host purged its input (inside its closing break), or every host closed the line, and when.
     bool purged_ = false;
+    // A purge has shown on this line: its hosts purge inside each closing break, so a quiet span in the middle of
+    // the data is a host (or the kernel's push of its bytes) held up by load, not the end of an exchange.
+    bool purges_show_ = false;
     bool closed_ = false;
     std::chrono::steady_clock::time_point purged_since_;
     std::chrono::steady_clock::time_point closed_since_;

@@ -1,5 +1,6 @@
 // The virtual board framing by what a real board would see, whatever order the line's events come in: a board
-// stopped across the program's time-out, a host that writes and closes at once, a probe that holds the line.
+// stopped across the program's time-out or for longer than its silence, a host that writes and closes at once, a
+// probe that holds the line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -73,6 +74,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardStoppedAcrossTheTimeOut,
                                            StallCase{{"crc16_data_middle"}, 2, Phase::data_middle},
                                            StallCase{{"crc16_closing_break"}, 2, Phase::closing_break}),
                          case_name<StallCase>);
+
+struct SlowBoardCase : NamedCase {
+    int computation;  // 1: the CRC-32, 2: the CRC-16
+    Phase phase;
+};
+
+class BoardStoppedLongerThanTheSilence : public ::testing::TestWithParam<SlowBoardCase> {};
+
+// A board held up (stopped here, descheduled under load) for twice its silence while the program goes on writing:
+// the bytes waiting in the pseudo-terminal are not a quiet line, so the run is one exchange per computation.
+TEST_P(BoardStoppedLongerThanTheSilence, TakesTheWaitingBytesAsData) {
+    const SlowBoardCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 98);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--silence=300"});
+    OpenWatch opens(board.line_path());
+    RunResult result;
+    {
+        RunningProgram run(dir.path(), run_command(dir));
+        const bool reached = reach_phase(c.phase, c.computation, opens, board, line_count(board.log()));
+        ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
+        result = run.wait();
+        ASSERT_TRUE(reached) << "the phase never came; " << board.log();
+    }
+    const Pair pair = oracle_pair(bytes);
+    EXPECT_EQ(result.status, 0) << result.errors << board.log();
+    EXPECT_EQ(result.output, complete_run(pair, pair, pair)) << board.log();
+    const std::string log = board.wait_for_log(2);
+    EXPECT_EQ(line_count(log), 2u) << log;
+    EXPECT_EQ(log.find("framed by silence"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardStoppedLongerThanTheSilence,
+                         ::testing::Values(SlowBoardCase{{"crc32_data_start"}, 1, Phase::data_start},
+                                           SlowBoardCase{{"crc32_data_middle"}, 1, Phase::data_middle},
+                                           SlowBoardCase{{"crc16_data_middle"}, 2, Phase::data_middle}),
+                         case_name<SlowBoardCase>);
 
 // Stops the board and waits until it is stopped, so that what the test does next comes to it in one wake.
 bool stop_board(const BoardProcess& board) {

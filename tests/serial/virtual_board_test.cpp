@@ -101,6 +101,49 @@ TEST(VirtualBoard, GapsShorterThanTheSilenceStayInsideOneExchange) {
     EXPECT_NE(board.wait_for_log(1).find(", 1200 data bytes,"), std::string::npos) << board.log();
 }
 
+struct QuietSpanCase : NamedCase {
+    bool purged_exchange_before;  // a whole exchange, ended by the host's purge, came first on this board
+    size_t exchanges_logged;      // for the exchange with the quiet span
+};
+
+class QuietSpanInTheData : public ::testing::TestWithParam<QuietSpanCase> {};
+
+// A host quiet for 1000 ms (over twice the silence) in the middle of its data. Until a purge has shown on the line
+// the board cannot tell a host that hides its purges, so the quiet span ends the exchange and the log says so;
+// once one has, its hosts purge in every closing break, and the quiet span is a host held up (by load, say),
+// which a real board, seeing no break, takes as one exchange too.
+TEST_P(QuietSpanInTheData, EndsTheExchangeOnlyWhereNoPurgeHasShown) {
+    const QuietSpanCase& c = GetParam();
+    ScratchDir dir;
+    BoardProcess board(dir.file("board"));
+    ScopedEnv port("SIM_CRC32_PORT", dir.file("board"));
+    int answered = 0;
+    size_t before = 0;
+    if (c.purged_exchange_before) {
+        const std::vector<uint8_t> first = random_bytes(300, 11);
+        EXPECT_EQ(exchange_in_parts({first}, milliseconds(0), &answered), oracle_crc32(first));
+        before = 1;
+    }
+    const std::vector<std::vector<uint8_t>> parts{random_bytes(400, 12), random_bytes(400, 13)};
+    const uint32_t result = exchange_in_parts(parts, milliseconds(1000), &answered);
+    const std::string log = board.wait_for_log(before + c.exchanges_logged);
+    EXPECT_EQ(static_cast<size_t>(occurrences(log, "\n")), before + c.exchanges_logged) << log;
+    if (c.exchanges_logged == 1) {
+        EXPECT_EQ(answered, 4);
+        EXPECT_EQ(result, oracle_crc32(joined(parts))) << log;
+        EXPECT_NE(log.find(", 800 data bytes,"), std::string::npos) << log;
+        EXPECT_EQ(log.find("framed by silence"), std::string::npos) << log;
+    } else {
+        EXPECT_NE(log.find(", 400 data bytes, result"), std::string::npos) << log;
+        EXPECT_NE(log.find("framed by silence alone (no purge and no close showed)"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietSpanInTheData,
+                         ::testing::Values(QuietSpanCase{{"before_any_purge"}, false, 2},
+                                           QuietSpanCase{{"after_a_purged_exchange"}, true, 1}),
+                         case_name<QuietSpanCase>);
+
 // A break inside one open session is only what a real board takes for one: a host that sends a second header and
 // its data without a break between gets the CRC of everything after the first header, the second as data.
 TEST(VirtualBoard, TwoExchangesWithoutABreakOnOneOpenLineAreOne) {

@@ -2,6 +2,11 @@
 #ifndef VCRC32_SYNC8_H_
 #define VCRC32_SYNC8_H_
 
+// The sources that a build on a planted model links unchanged must not see the model (CMakeLists.txt).
+#ifdef SIM_CRC32_SEES_NO_ENGINE
+#error "this source sees the engine model: list it among sim_crc32_core's own sources"
+#endif
+
 #include "verilated.h"
 
 #include "Vcrc32_sync8__Syms.h"

@@ -36,20 +36,20 @@ setting=""
 
 # -nocarry: the design's counters are short, and carry chains would take cells of their own (326 cells with, 293
 # without on the HX1K).
-source_names=$(sed -n "/^[^#]/p" "$root/rtl/sources.txt")
-sources=$(sed "s|^|$root/|" <<<"$source_names" | tr '\n' ' ')
+mapfile -t source_names < <(sed -n "/^[^#]/p" "$root/rtl/sources.txt")
+sources="${source_names[*]/#/$root/}"
 pins="$root/rtl/boards/$board.pcf"
 synthesis="$setting hierarchy -top crc_board; proc; cd crc_board; $unwired cd ..; synth_ice40 -nocarry -top crc_board"
 # A fixed seed, so that runs repeat.
-place_and_route="--$device --package $package --freq 12 --seed 1"
+place_and_route=("--$device" --package "$package" --freq 12 --seed 1)
 
 # What the bitstream is made of, wherever the tree lies: the same recipe makes the same bitstream.
 recipe() {
   "$yosys" -V
   "$nextpnr" --version 2>&1
   echo "yosys: $synthesis"
-  echo "nextpnr-ice40: $place_and_route"
-  (cd "$root" && sha256sum $source_names "rtl/boards/$board.pcf")
+  echo "nextpnr-ice40: ${place_and_route[*]}"
+  (cd "$root" && sha256sum "${source_names[@]}" "rtl/boards/$board.pcf")
 }
 if [ "$mode" = recipe ]; then
   recipe
@@ -60,7 +60,7 @@ mkdir -p "$out"
 if [ "$mode" = build ]; then
   start=$(date +%s%N)
   "$yosys" -q -l "$out/$board.yosys.log" -p "read_verilog $sources; $synthesis -json $out/$board.json"
-  "$nextpnr" -q -l "$out/$board.nextpnr.log" $place_and_route --pcf "$pins" \
+  "$nextpnr" -q -l "$out/$board.nextpnr.log" "${place_and_route[@]}" --pcf "$pins" \
     --json "$out/$board.json" --asc "$out/$board.asc" --report "$out/$board.report.json"
   "$icepack" "$out/$board.asc" "$out/$board.bin"
   echo $(( ($(date +%s%N) - start) / 1000000 )) >"$out/$board.build_ms"

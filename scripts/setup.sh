@@ -20,7 +20,7 @@ for group in "$@"; do
     run) set -- "the program and the virtual board" "${run_packages[@]}" ;;
     build) set -- "the build and test tools" "${run_packages[@]}" \
       libgtest-dev libbenchmark-dev libboost-dev iverilog valgrind strace gtkwave psmisc \
-      xvfb imagemagick ;;
+      xvfb imagemagick shellcheck clang-format ;;
     fpga) set -- "the FPGA tools" yosys nextpnr-ice40 fpga-icestorm fpga-icestorm-chipdb z3 ;;
     remote) set -- "the remote serial line and labgrid's pytest plugin" ser2net python3-pytest python3-labgrid ;;
     fuzz) set -- "the fuzzing tools" clang libclang-rt-14-dev ;;

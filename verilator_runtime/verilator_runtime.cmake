@@ -74,7 +74,7 @@ function(sim_crc32_verilated_library target)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${unit_text}" @ONLY)
     # Still listed, so that Verilator makes them before the unit compiles, but compiled only through it.
     set_source_files_properties(${model_fast} PROPERTIES HEADER_FILE_ONLY ON)
-    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -O3
+    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS "${sim_crc32_model_optimization}"
       OBJECT_DEPENDS "${model_fast}")
     target_sources(${target} PRIVATE ${unit})
   endforeach()

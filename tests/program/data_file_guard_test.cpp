@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/open_gate.h"
@@ -25,11 +26,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-std::vector<uint8_t> bytes_in(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The program's command line in dir, its port the link port there and its locks in dir's own folder "locks".
 std::string program_in(const ScratchDir& dir, const std::string& port) {
@@ -71,7 +67,7 @@ TEST_P(OutputNamedAsTheDataFile, IsRefusedBeforeAnyStageAndTheDataFileKept) {
                                      ": it is the data file rand10mb.bin, which the run only reads\n",
                                  {{"{dir}", dir.path()}}));
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(bytes_in(dir.file("rand10mb.bin")), data);
+    EXPECT_EQ(bytes_of_file(dir.file("rand10mb.bin")), data);
     std::vector<std::string> after = names_in(dir.path());
     after.erase(std::remove(after.begin(), after.end(), "board"), after.end());
     after.erase(std::remove(after.begin(), after.end(), "board.log"), after.end());
@@ -109,7 +105,7 @@ TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
         ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
         EXPECT_EQ(killed.wait().signal, SIGKILL);
     }
-    EXPECT_EQ(bytes_in(dir.file("logs/results.xml")), bytes_of("<testsuites name=\"last\"/>\n"));
+    EXPECT_EQ(bytes_of_file(dir.file("logs/results.xml")), bytes_of("<testsuites name=\"last\"/>\n"));
     const std::string left = private_directory_in(dir.file("logs"));
     ASSERT_FALSE(left.empty()) << "the killed run left no private directory: the test shows nothing";
 
@@ -117,16 +113,14 @@ TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
     const RunResult next = run_in(dir.path(), program_in(dir, "none") + " +junit");
     EXPECT_EQ(next.status, 1) << next.errors;
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << left << " not cleared";
-    const std::vector<uint8_t> report = bytes_in(dir.file("logs/results.xml"));
+    const std::vector<uint8_t> report = bytes_of_file(dir.file("logs/results.xml"));
     EXPECT_EQ(std::string(report.begin(), report.begin() + 5), "<?xml");
 }
 
 // The private directory of a run still going is its own: another run's report beside it leaves it be, and the
 // first run's report still takes its name when it ends.
 TEST(ReportOfARunBesideAnother, KeepsItsPrivateDirectory) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 63));
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 63), {"--clocks-per-bit=104"});
     RunningProgram first(dir.path(), program_in(dir, "board") + " +junit");
     ASSERT_TRUE(first.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     const std::string own = private_directory_in(dir.file("logs"));
@@ -239,9 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 // result of bytes that changed under it, seen when it closes the file.
 TEST(DataFileChangedWhileRead, IsSeenWhenTheReadingComputationCloses) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to hold the program's reads";
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 66));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 66));
     RunResult run;
     {
         OpenGate gate(dir.file("rand10mb.bin"), OpenGate::opens_and_reads);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -34,9 +35,7 @@ std::string hint_after(const std::string& errors, const std::string& cause) {
 }
 
 TEST(Hint, BoardThatSendsNothingBackPointsAtTheBitstreamTheBaudRateAndTheSecondChannel) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 51));
-    BoardProcess board(dir.file("board"), {"--fault=mute"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 51), {"--fault=mute"});
     const RunResult run = run_program(dir, dir.file("board"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(hint_after(with_times_hidden(run.errors), dir.file("board") + ": received 0 of 4 bytes in {ms} ms"),
@@ -68,9 +67,7 @@ TEST(Hint, LineThatTakesNoBytePointsAtTheCtsWiring) {
 
 // Another program's lock: the hint's fuser lists it, and the virtual board, which always holds its own line.
 TEST(Hint, LineLockedByAnotherProgramNamesFuserWhichListsTheBoardToo) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 53));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 53));
     const int other = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
@@ -95,9 +92,7 @@ TEST(Hint, LineLockedByAnotherProgramNamesFuserWhichListsTheBoardToo) {
 // run as it is written, clears it, and the next run agrees.
 TEST(Hint, ExclusiveFlagLeftBehindIsClearedByTheHintsRecipe) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can open a line in exclusive use to clear its flag";
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 54));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 54));
     const int killed_run = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(killed_run, 0);
     ASSERT_EQ(ioctl(killed_run, TIOCEXCL), 0);
@@ -130,9 +125,7 @@ class BoardThatAnswered : public ::testing::TestWithParam<AnsweredCase> {};
 
 TEST_P(BoardThatAnswered, IsToldWhatTheLineShowedAndNotSentToTheBitstream) {
     const AnsweredCase& c = GetParam();
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 54));
-    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 54), {std::string("--fault=") + c.fault});
     // The test holds no end of the line: another program is the test itself.
     const int other = c.another_holds_line ? open(board.line_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
     const RunResult run = run_program(dir, dir.file("board"));

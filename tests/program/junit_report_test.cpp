@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/scratch.h"
@@ -148,9 +149,7 @@ TEST_P(JunitReportRun, WritesOneCasePerPairWithItsOutcomeAndLeavesTheRunAsItWas)
 INSTANTIATE_TEST_SUITE_P(Cases, JunitReportRun, ::testing::ValuesIn(junit_cases()), case_name<JunitCase>);
 
 TEST(JunitReportFile, PlusFileWritesThereAndNowhereElse) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 45));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 45));
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                              " +junit+file=ci/bench.xml");
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -216,9 +215,7 @@ TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
 // of the verdict, those it made keep their outcomes. The board at 104 clocks per bit sets the pace, and the signal
 // comes once the program has written the header and 1000 data bytes.
 TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 48));
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 48), {"--clocks-per-bit=104"});
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
@@ -245,9 +242,7 @@ namespace {
 // Each further set has its two cases, named apart from the run's own and from a set named twice; the report stays
 // valid against both schemas.
 TEST(JunitReportFile, ACaseForEachPairOfEveryFurtherSet) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 50));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 50));
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                              " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
     EXPECT_EQ(run.status, 0) << run.errors;

@@ -132,11 +132,6 @@ std::map<long, long> logged_lengths(const std::string& log) {
     return lengths;
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // A bit flipped at the line in data byte 3000 of every exchange: the gateware receives it so, and the place each
 // finding names in the board's trace holds that byte as received, the byte before it as sent, in an exchange of
 // the finding's polynomial that the board's own log counts the same way.
@@ -161,7 +156,7 @@ TEST(LocateBoardTraced, EachFindingNamesThePlaceInTheBoardsTraceThatHoldsTheByte
     EXPECT_EQ(places[1].crc, "CRC16");
 
     // The save file beside the trace opens it from anywhere, the counters in view.
-    const std::string view = contents(dir.file("board.gtkw"));
+    const std::string view = text_of_file(dir.file("board.gtkw"));
     EXPECT_NE(view.find("\n[dumpfile] \"" + fst + "\"\n"), std::string::npos) << view;
     EXPECT_NE(view.find("TOP.crc_board.counts.exchange[31:0]\n"), std::string::npos) << view;
     EXPECT_NE(view.find("TOP.crc_board.counts.data_bytes[31:0]\n"), std::string::npos) << view;

@@ -17,6 +17,7 @@
 #include "planted_fault/engine_fault.h"
 #include "report/display.h"
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/program_run.h"
@@ -311,9 +312,7 @@ TEST(LocateAgreeingStages, AddsNothing) {
 // With +trace, the window around the byte where the board parts stops at a short file's end, as the model stage
 // reads the file: the FF that the board and the reference count for each missing byte is never fed to the model.
 TEST(LocateShortFileTraced, TheWindowStopsAtTheFilesEnd) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(1000, 28));
-    BoardProcess board(dir.file("board"), {"--fault=flip-at=995"});
+    auto&& [dir, board] = BoardScratch(random_bytes(1000, 28), {"--fault=flip-at=995"});
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate +trace+bytes=20");
     EXPECT_EQ(run.status, 2) << run.errors;
     // Two windows (CRC32, CRC16) from byte 985: the file's last 15 bytes, 18 evaluations a byte, one dump each.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/scratch.h"
@@ -177,9 +178,7 @@ TEST(ProgramCheckString, AllThreeStagesGiveThePinnedValues) {
     const Pair padded = oracle_pair(as_sent(check_bytes));
     ASSERT_EQ(hex("%08X", padded.crc32), "AC01A229");
     ASSERT_EQ(hex("%08X", padded.crc16), "81380000");
-    ScratchDir dir;
-    dir.write("rand10mb.bin", check_bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(check_bytes);
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
     EXPECT_EQ(run.output,
               "Finish Verilated VerilogHDL CRC calcrate\n"

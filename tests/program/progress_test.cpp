@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/pty.h"
 #include "support/scratch.h"
@@ -251,9 +252,7 @@ TEST(Progress, ShowsEveryStepOfEachComputationOnATerminalAndIsClearedBeforeTheVe
 
 // The search of +locate shows its exchanges on the same line; an unsteady board takes one of them.
 TEST(Progress, ShowsTheExchangesOfTheSearch) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 6));
-    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 6), {"--fault=unsteady"});
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), "+locate");
     EXPECT_EQ(run.status, 2);
     const std::string shown = "\rlocating FPGA CRC16: exchange 1 of about 20";
@@ -265,9 +264,7 @@ TEST(Progress, ShowsTheExchangesOfTheSearch) {
 
 // The search's line is cut to a narrow terminal, never wrapped.
 TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 6));
-    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 6), {"--fault=unsteady"});
     TerminalSetting setting;
     setting.argument = "+locate";
     setting.columns = 40;
@@ -344,9 +341,7 @@ namespace {
 // With further sets the line says which set of how many, the run's own two among them; the set's own line follows
 // each further set's exchange once its progress line is cleared.
 TEST(Progress, SaysWhichSetOfHowMany) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 8));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 8));
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), "+crc+sets=CRC-16/XMODEM");
     EXPECT_EQ(run.status, 0);
     for (const char* shown : {"\rFPGA CRC32, set 1 of 3: ", "\rFPGA CRC16, set 2 of 3: ",

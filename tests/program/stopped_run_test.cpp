@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,54 +65,62 @@ void answer_after_the_break(const PtyPair& line, uint32_t crc) {
     line.write_master({uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
 }
 
-TEST_P(StoppedInTheData, GivesNoResultAndACauseThatSaysSo) {
-    ScratchDir dir;
-    const std::vector<uint8_t> bytes = random_bytes(data_size, 404);
-    dir.write("rand10mb.bin", bytes);
-    PtyPair line;
-    // Held open, so that the line stays up while the program closes and opens it again.
-    const int keeper = open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(keeper, 0);
-    const Pair reference = oracle_pair(as_sent(bytes));
+// A run against the test on a pseudo-terminal, in a scratch directory of its own with its data file.
+struct PtyRun {
+    explicit PtyRun(uint32_t seed) : bytes(random_bytes(data_size, seed)) { dir.write("rand10mb.bin", bytes); }
+    ~PtyRun() {
+        run.reset();
+        if (keeper >= 0) close(keeper);
+    }
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
 
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY, true);
-    ASSERT_EQ(line.read_master(header_size + 1000, milliseconds(5000)).size(), header_size + 1000);
-    // Longer than a virtual board's silence, which stands for a break.
-    stop_while(run.pid(), GetParam().signal, [] { std::this_thread::sleep_for(milliseconds(400)); });
-    ASSERT_EQ(line.read_master(data_size - 1000, milliseconds(5000)).size(), data_size - 1000);
-    answer_after_the_break(line, reference.crc32);
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes;
+    PtyPair line;
+    int keeper = -1;
+    std::unique_ptr<RunningProgram> run;
+};
+
+// Starts the program, takes its first 1000 data bytes, stops it with signal for longer than a virtual board's
+// silence, which stands for a break, and takes the rest of the first computation's data.
+void stop_in_the_data(PtyRun& r, int signal) {
+    // Held open, so that the line stays up while the program closes and opens it again.
+    r.keeper = open(r.line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(r.keeper, 0);
+    r.run = std::make_unique<RunningProgram>(
+        r.dir.path(), "env SIM_CRC32_PORT='" + r.line.slave_path() + "' " SIM_CRC32_BINARY, true);
+    ASSERT_EQ(r.line.read_master(header_size + 1000, milliseconds(5000)).size(), header_size + 1000);
+    stop_while(r.run->pid(), signal, [] { std::this_thread::sleep_for(milliseconds(400)); });
+    ASSERT_EQ(r.line.read_master(data_size - 1000, milliseconds(5000)).size(), data_size - 1000);
+}
+
+TEST_P(StoppedInTheData, GivesNoResultAndACauseThatSaysSo) {
+    PtyRun r(404);
+    const Pair reference = oracle_pair(as_sent(r.bytes));
+    ASSERT_NO_FATAL_FAILURE(stop_in_the_data(r, GetParam().signal));
+    answer_after_the_break(r.line, reference.crc32);
     // The CRC-16 computation, undisturbed.
-    ASSERT_EQ(line.read_master(header_size + data_size, milliseconds(5000)).size(), header_size + data_size);
-    answer_after_the_break(line, reference.crc16);
-    expect_the_first_computation_failed(run.wait(), bytes);
-    close(keeper);
+    ASSERT_EQ(r.line.read_master(header_size + data_size, milliseconds(5000)).size(), header_size + data_size);
+    answer_after_the_break(r.line, reference.crc16);
+    expect_the_first_computation_failed(r.run->wait(), r.bytes);
 }
 
 // A board that gives no answer after the stop: the computation fails for the time-out, and says that the
 // program was stopped as well, since a board may have taken the pause for a break and answered before its time.
 TEST_P(StoppedInTheData, AndNotAnsweredSaysItWasStoppedAsWellAsTheTimeOut) {
-    ScratchDir dir;
-    const std::vector<uint8_t> bytes = random_bytes(data_size, 406);
-    dir.write("rand10mb.bin", bytes);
-    PtyPair line;
-    const int keeper = open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(keeper, 0);
-    const Pair reference = oracle_pair(as_sent(bytes));
-
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + line.slave_path() + "' " SIM_CRC32_BINARY, true);
-    ASSERT_EQ(line.read_master(header_size + 1000, milliseconds(5000)).size(), header_size + 1000);
-    stop_while(run.pid(), GetParam().signal, [] { std::this_thread::sleep_for(milliseconds(400)); });
-    ASSERT_EQ(line.read_master(data_size - 1000, milliseconds(5000)).size(), data_size - 1000);
+    PtyRun r(406);
+    const Pair reference = oracle_pair(as_sent(r.bytes));
+    ASSERT_NO_FATAL_FAILURE(stop_in_the_data(r, GetParam().signal));
     // No answer to the CRC-32 computation; the CRC-16 one comes after the program's 2 s wait for it.
-    ASSERT_EQ(line.read_master(header_size + data_size, milliseconds(5000)).size(), header_size + data_size);
-    answer_after_the_break(line, reference.crc16);
-    const RunResult result = run.wait();
-    EXPECT_EQ(result.output, expected_run(bytes, "Can't read FPGA result\n", "", 0));
+    ASSERT_EQ(r.line.read_master(header_size + data_size, milliseconds(5000)).size(), header_size + data_size);
+    answer_after_the_break(r.line, reference.crc16);
+    const RunResult result = r.run->wait();
+    EXPECT_EQ(result.output, expected_run(r.bytes, "Can't read FPGA result\n", "", 0));
     EXPECT_EQ(with_times_hidden(result.errors),
-              "sim_crc32: " + line.slave_path() + ": received 0 of 4 bytes in {ms} ms; " + stopped_cause +
+              "sim_crc32: " + r.line.slave_path() + ": received 0 of 4 bytes in {ms} ms; " + stopped_cause +
                   "\nsim_crc32: no FPGA CRC32: Can't read FPGA result\n");
     EXPECT_EQ(result.status, 1);
-    close(keeper);
 }
 
 // Against the gateware, which takes the pause for a break and answers for the bytes before it. At 104 clocks

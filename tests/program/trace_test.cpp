@@ -17,6 +17,7 @@
 #include "planted_fault/engine_fault.h"
 #include "report/display.h"
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/program_run.h"
@@ -185,11 +186,6 @@ struct RefusedNameCase : NamedCase {
 
 std::string refused(const std::string& what) { return output_name_refused(what) + "\n"; }
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class TraceName : public ::testing::TestWithParam<RefusedNameCase> {};
 
 // Nothing but a regular file at the name is replaced, and nothing is ever opened there: a link that another user
@@ -228,7 +224,7 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(names_in(shared), before) << "nothing made or left beside the name";
     if (c.at == AtTheName::link_to_a_file) {
-        EXPECT_EQ(read_text(target), "keep");
+        EXPECT_EQ(text_of_file(target), "keep");
     }
     if (c.at == AtTheName::dangling_link) {
         EXPECT_EQ(access(target.c_str(), F_OK), -1) << "the link's target made";
@@ -277,7 +273,7 @@ TEST(TraceOverAnEarlierTrace, ReplacesTheNameNotTheFile) {
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                              " +trace+bytes=2 +trace+file=first.vcd +trace+file=model.vcd");
     EXPECT_EQ(run.status, 1) << run.errors;
-    EXPECT_EQ(read_text(dir.file("old.vcd")), "old");
+    EXPECT_EQ(text_of_file(dir.file("old.vcd")), "old");
     EXPECT_EQ(read_vcd(dir.file("model.vcd")).times.size(), 2u * (2 + 18 * 2));
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"model.vcd", "old.vcd", "rand10mb.bin"}));
 }
@@ -298,7 +294,7 @@ TEST(TraceThatCannotBeWritten, EndsTheRunWithItsReason) {
     EXPECT_EQ(run.errors, "sim_crc32: cannot write the trace: logs/model.vcd: File too large; nothing compared\n");
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(read_text(dir.file("logs/model.vcd")), "old");
+    EXPECT_EQ(text_of_file(dir.file("logs/model.vcd")), "old");
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"model.vcd"}) << "something left beside it";
 }
 
@@ -402,9 +398,7 @@ TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
 // With +locate the windows are written after the stages were compared: a write that fails then is told before
 // the verdict, which keeps its status (the planted fault's model differs: 2).
 TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 27));
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 27));
     const long limit = 4000;  // the declarations and a little of the first window of about 20 KB
     const RunResult run = RunningProgram(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
                                                          std::string(SIM_CRC32_PLANTED_FAULT_BINARY) +

@@ -37,13 +37,6 @@ std::string hdb_text(pid_t pid) {
     return text;
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A process that lives until the object goes.
@@ -98,7 +91,7 @@ TEST_F(UucpLockTest, OpenTakesTheLockAndCloseRemovesIt) {
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{pts_name()});
-    EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
+    EXPECT_EQ(text_of_file(lock_file(pts_name())), hdb_text(getpid()));
     struct stat mode {};
     ASSERT_EQ(stat(lock_file(pts_name()).c_str(), &mode), 0);
     EXPECT_EQ(mode.st_mode & 0777, 0644u) << "other programs must be able to read it";
@@ -193,7 +186,7 @@ TEST_P(LiveLock, RefusesTheLineNamingTheFileAndItsOwnerAndLeavesThemAlone) {
                               std::to_string(owner.pid()) + ")");
     EXPECT_EQ(open_descriptor_count(), descriptors);
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{name});
-    EXPECT_EQ(read_text(lock_file(name)), text);
+    EXPECT_EQ(text_of_file(lock_file(name)), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +204,7 @@ TEST_F(UucpLockTest, StaleLockIsNoObstacle) {
     const com_handle port = com_open("COM1", 115200, &open_cause);
     ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{pts_name()});
-    EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(getpid()));
+    EXPECT_EQ(text_of_file(lock_file(pts_name())), hdb_text(getpid()));
     com_close(port);
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
 }
@@ -224,7 +217,7 @@ TEST_F(UucpLockTest, FourBytesOfAsciiAreReadAsWritten) {
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
     EXPECT_EQ(open_cause.text,
               pty.slave_path() + ": held by another program (lock file " + lock_file(pts_name()) + ", PID 1)");
-    EXPECT_EQ(read_text(lock_file(pts_name())), "  1\n");
+    EXPECT_EQ(text_of_file(lock_file(pts_name())), "  1\n");
 }
 
 // A lock that names no live process is stale, whatever it holds: removed, said so with its path, and replaced by
@@ -262,7 +255,7 @@ TEST_P(StaleLock, IsRemovedAndSaidSoAndTheLineIsTaken) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(port, nullptr) << open_cause.text;
     EXPECT_EQ(said, "sim_crc32: removed the stale lock file " + file + " (" + why + ")\n");
-    EXPECT_EQ(read_text(file), hdb_text(getpid()));
+    EXPECT_EQ(text_of_file(file), hdb_text(getpid()));
     com_close(port);
     EXPECT_EQ(names_in(locks.path()), std::vector<std::string>{});
 }
@@ -327,7 +320,7 @@ TEST_F(UucpLockTest, ALiveOwnerOfAnotherUserHoldsTheLine) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "100: no such user, 101: the line was taken, 102: another cause";
-    EXPECT_EQ(read_text(lock_file(pts_name())), hdb_text(root_owner.pid()));
+    EXPECT_EQ(text_of_file(lock_file(pts_name())), hdb_text(root_owner.pid()));
 }
 
 // Where no lock can be made (here no such directory) the line is still used, its locks looked for.

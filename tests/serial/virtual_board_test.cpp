@@ -337,11 +337,6 @@ void plant_link_as_nobody(const std::string& target, const std::string& link) {
     ASSERT_EQ(planted.st_uid, 65534u);
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Run as root in a sticky world-writable directory where another user has planted links at the trace's name and
 // at the name its writer uses beside it: a link at the trace's name is refused before the board is ready, as
 // every output refuses one; with a link beside the name only, the trace takes its name and that link stays.
@@ -374,13 +369,13 @@ TEST(VirtualBoardTrace, FollowsNoLinkAndRemovesNoNameItWasNotGiven) {
         EXPECT_EQ(exchange_in_parts({check_bytes}, milliseconds(0), &answered), crc32_set.check);
         EXPECT_EQ(board.stop(), 0);
     }
-    EXPECT_EQ(contents(dir.file("victim")), "keep");
-    EXPECT_EQ(contents(dir.file("victim_hier")), "keep");
+    EXPECT_EQ(text_of_file(dir.file("victim")), "keep");
+    EXPECT_EQ(text_of_file(dir.file("victim_hier")), "keep");
     struct stat written;
     ASSERT_EQ(lstat(trace.c_str(), &written), 0);
     EXPECT_TRUE(S_ISREG(written.st_mode)) << "the trace is not a file of its own";
     EXPECT_EQ(written.st_uid, 0u);
-    const std::string waveform = contents(trace);
+    const std::string waveform = text_of_file(trace);
     ASSERT_GT(waveform.size(), 1000u);
     EXPECT_EQ(waveform[0], 0) << "no FST header block";
     EXPECT_EQ(std::filesystem::read_symlink(trace + ".hier").string(), dir.file("victim_hier"));
@@ -435,7 +430,7 @@ TEST_P(VirtualBoardTraceRefused, EndsTheBoardBeforeItIsReady) {
                                                    : std::string(c.reason);
     EXPECT_EQ(run.errors, std::string("virtual_board: cannot write the trace ") + c.path + ": " + reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("board"))));
-    EXPECT_EQ(contents(dir.file("file")), "keep");
+    EXPECT_EQ(text_of_file(dir.file("file")), "keep");
     EXPECT_EQ(node_type(dir.file("sub")), S_IFDIR);
     EXPECT_EQ(node_type(dir.file("fifo")), S_IFIFO);
     EXPECT_EQ(node_type(dir.file("sock")), S_IFSOCK);

@@ -19,10 +19,15 @@ FILE* stream_of(const std::vector<uint8_t>& bytes) {
 }
 
 std::string text_of_file(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<uint8_t> bytes_of_file(const std::string& path) {
+    const std::string text = text_of_file(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

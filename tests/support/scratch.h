@@ -14,6 +14,8 @@ FILE* stream_of(const std::vector<uint8_t>& bytes);
 
 // A file's whole text ("" for a file that cannot be read).
 std::string text_of_file(const std::string& path);
+// The same as bytes.
+std::vector<uint8_t> bytes_of_file(const std::string& path);
 
 // The names in folder, sorted: what a run made or left beside a file.
 std::vector<std::string> names_in(const std::string& folder);

@@ -20,34 +20,41 @@ dev_t device_of_tty_nr(unsigned long tty_nr) {
     return makedev((tty_nr >> 8) & 0xFFF, (tty_nr & 0xFF) | ((tty_nr >> 12) & 0xFFF00));
 }
 
-// The process whose controlling terminal is device, other than this one, as "PID (NAME)"; empty if none.
-std::string process_with_terminal(dev_t device) {
+// Calls visit(PID, "/proc/PID") for each process but this one, until visit returns false.
+template <typename Visit>
+void each_other_process(Visit visit) {
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return "";
-    std::string found;
+    if (proc == nullptr) return;
     const long self = static_cast<long>(getpid());
     while (const dirent* entry = readdir(proc)) {
         char* end = nullptr;
         const long pid = strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || pid == self) continue;
-        std::ifstream stat_file(std::string("/proc/") + entry->d_name + "/stat");
+        if (!visit(pid, std::string("/proc/") + entry->d_name)) break;
+    }
+    closedir(proc);
+}
+
+// The process whose controlling terminal is device, other than this one, as "PID (NAME)"; empty if none.
+std::string process_with_terminal(dev_t device) {
+    std::string found;
+    each_other_process([&](long pid, const std::string& dir) {
+        std::ifstream stat_file(dir + "/stat");
         std::string stat_line;
-        if (!std::getline(stat_file, stat_line)) continue;
+        if (!std::getline(stat_file, stat_line)) return true;
         // The name stands in parentheses and may hold spaces; the fields after it are numbers.
         const size_t name_end = stat_line.rfind(')');
         const size_t name_start = stat_line.find('(');
-        if (name_end == std::string::npos || name_start == std::string::npos) continue;
+        if (name_end == std::string::npos || name_start == std::string::npos) return true;
         std::istringstream fields(stat_line.substr(name_end + 1));
         std::string state;
         long ppid = 0, pgrp = 0, session = 0;
         unsigned long tty_nr = 0;
-        if (!(fields >> state >> ppid >> pgrp >> session >> tty_nr) || tty_nr == 0) continue;
-        if (device_of_tty_nr(tty_nr) == device) {
-            found = std::to_string(pid) + " (" + stat_line.substr(name_start + 1, name_end - name_start - 1) + ")";
-            break;
-        }
-    }
-    closedir(proc);
+        if (!(fields >> state >> ppid >> pgrp >> session >> tty_nr) || tty_nr == 0) return true;
+        if (device_of_tty_nr(tty_nr) != device) return true;
+        found = std::to_string(pid) + " (" + stat_line.substr(name_start + 1, name_end - name_start - 1) + ")";
+        return false;
+    });
     return found;
 }
 
@@ -105,17 +112,10 @@ std::string other_openers(int fd) {
     const unsigned major_number = major(own.st_rdev);
     const bool pty_slave = major_number >= 136 && major_number <= 143;
     const unsigned pty_index = (major_number - 136) * 256 + minor(own.st_rdev);
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return "";
     std::string found;
-    const long self = static_cast<long>(getpid());
-    while (const dirent* entry = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || pid == self) continue;
-        const std::string dir = std::string("/proc/") + entry->d_name;
+    each_other_process([&](long pid, const std::string& dir) {
         DIR* open_files = opendir((dir + "/fd").c_str());
-        if (open_files == nullptr) continue;  // gone, or another user's
+        if (open_files == nullptr) return true;  // gone, or another user's
         bool has_it = false;
         bool far_end = false;
         while (const dirent* file = readdir(open_files)) {
@@ -129,12 +129,12 @@ std::string other_openers(int fd) {
             }
         }
         closedir(open_files);
-        if (!has_it || far_end) continue;
+        if (!has_it || far_end) return true;
         std::ifstream comm(dir + "/comm");
         std::string name;
         std::getline(comm, name);
         found += (found.empty() ? "" : ", ") + std::to_string(pid) + " " + name;
-    }
-    closedir(proc);
+        return true;
+    });
     return found;
 }

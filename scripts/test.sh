@@ -10,7 +10,9 @@
 # The sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer
 # and UBSan, through ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails
 # does not stop the others; the status is then 1. The summary gives each group's wall time and the whole run's.
-# SIM_CRC32_FRESH_RUN_STATUS=N (set by .ci/run) counts scripts/check_fresh_run.sh's status N in the summary.
+# SIM_CRC32_FRESH_RUN=PATH (set by .ci/run) waits for scripts/check_fresh_run.sh, run beside this script, before the
+# summary, which counts it: its output in PATH.out, its status and seconds in PATH.status; SIM_CRC32_FRESH_RUN_STATUS=N
+# counts a status N of a check run before.
 set -euo pipefail
 began=$EPOCHREALTIME
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -183,13 +185,31 @@ shuffled_whole() {
   record "$part" "$name" "$passed" "$failed" 0 "$(seconds_since "$start")"
 }
 
+fresh_run="the run on a fresh clone, only its own packages"
 if [ -n "${SIM_CRC32_FRESH_RUN_STATUS:-}" ]; then
   if [ "$SIM_CRC32_FRESH_RUN_STATUS" -eq 0 ]; then
-    record 0-fresh "the run on a fresh clone, only its own packages" 1 0
+    record 0-fresh "$fresh_run" 1 0
   else
-    record 0-fresh "the run on a fresh clone, only its own packages" 0 1
+    record 0-fresh "$fresh_run" 0 1
   fi
 fi
+# The fresh-clone check that runs beside this script (.ci/run): its output, and its status and seconds as
+# "STATUS SECONDS" in PATH.status once it has ended; waited for, an hour at most: fresh_run_ended PATH
+fresh_run_ended() {
+  local status seconds waited=0
+  while [ ! -e "$1.status" ] && [ "$waited" -lt 3600 ]; do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  cat "$1.out" 2>/dev/null || true
+  read -r status seconds <"$1.status" 2>/dev/null || status="never ended"
+  if [ "$status" = 0 ]; then
+    record 0-fresh "$fresh_run" 1 0 0 "$seconds"
+  else
+    echo "test: the run on a fresh clone failed (status $status)" >&2
+    record 0-fresh "$fresh_run" 0 1 0 "${seconds:-}"
+  fi
+}
 
 # The sanitizer tree: only the executables of the groups that run there, and no bitstream (the sanitize preset);
 # its groups run as soon as it is built, beside the Linux tree's.
@@ -247,6 +267,7 @@ if [ -n "${sanitizer_groups:-}" ]; then
   # A part that ended before its last group (a command of its own failing) has not counted all it ran.
   [ -e "$logs/sanitize.done" ] || record 4-sanitize "the sanitizer groups ended early (log: sanitize.log)" 0 1
 fi
+[ -z "${SIM_CRC32_FRESH_RUN:-}" ] || fresh_run_ended "$SIM_CRC32_FRESH_RUN"
 
 echo
 echo "test summary (logs in ${logs#"$root/"}):"

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/board_process.h"
@@ -62,18 +62,24 @@ TracedBytes read_trace(const std::string& fst) {
     TracedBytes traced;
     FILE* vcd = popen((std::string(FST2VCD_EXECUTABLE) + " -f '" + fst + "' 2>/dev/null").c_str(), "r");
     if (vcd == nullptr) return traced;
-    std::map<std::string, std::string> signal_of;  // VCD code -> whole name
     std::vector<std::string> scopes;
-    const std::set<std::string> watched{"TOP.crc_board.counts.exchange", "TOP.crc_board.counts.data_bytes",
-                                        "TOP.crc_board.rx_data", "TOP.crc_board.poly"};
-    std::map<std::string, long> now;  // each watched signal by its whole name -> its value
+    // The watched signals by their whole names; their VCD codes are found in the definitions.
+    enum Watched { exchange, data_bytes, rx_data, poly, watched_count };
+    const std::map<std::string, Watched> watched{{"TOP.crc_board.counts.exchange", exchange},
+                                                 {"TOP.crc_board.counts.data_bytes", data_bytes},
+                                                 {"TOP.crc_board.rx_data", rx_data},
+                                                 {"TOP.crc_board.poly", poly}};
+    // The changes are millions of lines, most of signals not watched: each is looked up by its code as it stands
+    // in the line, with no copy.
+    std::map<std::string, Watched, std::less<>> watched_of;  // VCD code -> the watched signal it stands for
+    long now[watched_count] = {};                           // each watched signal's value
     bool in_definitions = true;
     char buffer[4096];
     while (fgets(buffer, sizeof buffer, vcd) != nullptr) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
+        std::string_view line(buffer);
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
         if (in_definitions) {
-            std::istringstream words(line);
+            std::istringstream words{std::string(line)};
             std::string word;
             while (words >> word) {
                 if (word == "$scope") {
@@ -87,7 +93,8 @@ TracedBytes read_trace(const std::string& fst) {
                     words >> kind >> width >> code >> name;
                     std::string whole;
                     for (const std::string& scope : scopes) whole += scope + ".";
-                    signal_of.emplace(code, whole + name);
+                    const auto found = watched.find(whole + name);
+                    if (found != watched.end()) watched_of.emplace(code, found->second);
                 } else if (word == "$enddefinitions") {
                     in_definitions = false;
                 }
@@ -95,10 +102,11 @@ TracedBytes read_trace(const std::string& fst) {
             continue;
         }
         // A change is "bVALUE CODE" or "0CODE" / "1CODE", one a line; times and the rest are of no interest.
-        std::string code, value;
+        std::string_view code, value;
+        if (line.empty()) continue;
         if (line[0] == 'b') {
             const size_t space = line.find(' ');
-            if (space == std::string::npos) continue;
+            if (space == std::string_view::npos) continue;
             code = line.substr(space + 1);
             value = line.substr(1, space - 1);
         } else if (line[0] == '0' || line[0] == '1') {
@@ -107,15 +115,22 @@ TracedBytes read_trace(const std::string& fst) {
         } else {
             continue;
         }
-        const auto found = signal_of.find(code);
-        if (found == signal_of.end() || watched.count(found->second) == 0) continue;
-        const long number = value.find_first_not_of("01") == std::string::npos ? std::stol(value, nullptr, 2) : -1;
+        const auto found = watched_of.find(code);
+        if (found == watched_of.end()) continue;
+        // A value with x or z in it stands as -1.
+        long number = value.empty() ? -1 : 0;
+        for (const char bit : value) {
+            if (bit != '0' && bit != '1') {
+                number = -1;
+                break;
+            }
+            number = number * 2 + (bit - '0');
+        }
         now[found->second] = number;
-        if (found->second != "TOP.crc_board.counts.data_bytes" || number <= 0) continue;
-        const long exchange = now["TOP.crc_board.counts.exchange"];
-        traced.received[{exchange, number}] = now["TOP.crc_board.rx_data"];
-        if (number == 1) traced.poly[exchange] = now["TOP.crc_board.poly"];
-        traced.last_count[exchange] = number;
+        if (found->second != data_bytes || number <= 0) continue;
+        traced.received[{now[exchange], number}] = now[rx_data];
+        if (number == 1) traced.poly[now[exchange]] = now[poly];
+        traced.last_count[now[exchange]] = number;
     }
     pclose(vcd);
     return traced;

@@ -13,6 +13,7 @@
 #include "report/display.h"
 #include "stuck_poly_bit/engine_fault.h"
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/program_run.h"
 #include "support/published_crcs.h"
@@ -30,10 +31,8 @@ std::string run_with_board(const ScratchDir& dir, const char* binary, const std:
 // Every set of the catalogue after the run's own two: standard output as ever, a line each on standard error with
 // Boost's values for the data as each stage takes them, and the verdict over them all.
 TEST(FurtherSets, AllOfTheCatalogueEachWithItsLine) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 30);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     RunResult run;
     run_with_board(dir, SIM_CRC32_BINARY, " +crc+sets=all", &run);
     const Pair pair = oracle_pair(as_sent(data));
@@ -58,10 +57,8 @@ TEST(FurtherSets, AllOfTheCatalogueEachWithItsLine) {
 
 // A set named twice is computed twice; a name is taken in any letter case.
 TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 31);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     RunResult run;
     run_with_board(dir, SIM_CRC32_BINARY, " +crc+sets=crc-8/smbus,CRC-16/UMTS,crc-8/SMBUS", &run);
     const std::string smbus = digits(8, boost_crc<8, 0x07u, 0, 0>(as_sent(data)));
@@ -83,10 +80,8 @@ TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
 constexpr uint64_t stuck_bit_seed = 2027;
 
 TEST(StuckPolyBit, ThePlainRunAgrees) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 32);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     RunResult run;
     run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY, "", &run);
     const Pair pair = oracle_pair(as_sent(data));
@@ -99,10 +94,8 @@ TEST(StuckPolyBit, ThePlainRunAgrees) {
 // Sixteen random sets from a fixed seed: each whose polynomial has bit 3 set differs in the model stage and is named
 // by the verdict; the run's two lines on standard output stay as they are.
 TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 33);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     RunResult run;
     run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY, " +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed),
                    &run);
@@ -136,10 +129,8 @@ TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
 
 // +locate searches the first further set that differs when the run's own two agree.
 TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 34);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     RunResult run;
     run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY,
                    " +locate +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed), &run);
@@ -179,10 +170,8 @@ TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
 // in is not counted; the status is a signal's. The board at 104 clocks per bit sets the pace, and the signal comes
 // once the program has written the third exchange's header and 1000 of its data bytes.
 TEST(FurtherSets, InterruptedInOneTheVerdictCoversThoseBefore) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 35);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(data, {"--clocks-per-bit=104"});
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                    " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM");
     ASSERT_TRUE(run.wait_for_write_calls(3 * (1 + 51200) + 1 + 1000)) << "the program made too few writes";

@@ -103,10 +103,8 @@ class Trace : public ::testing::TestWithParam<TraceCase> {};
 // load takes 2 steps and each byte 18; the CRC-16's computation starts after the CRC-32's whole 51,200 bytes.
 TEST_P(Trace, RecordsEveryEvaluationOfTheFirstBytesAtTheModelsTime) {
     const TraceCase& c = GetParam();
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 24);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
                                                  c.arguments);
     const Pair expected = oracle_pair(data);
@@ -323,10 +321,8 @@ TEST(TraceInterrupted, EndsAsTheSignalSays) {
 
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.
 TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 27);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
                                                  SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace+bytes=20");
     EXPECT_EQ(run.status, 2) << run.errors;
@@ -344,10 +340,8 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
 // With +locate, each byte found is told by its time in the trace, and the save file beside the trace opens there,
 // its marker on the byte: the window of 256 bytes opens at the byte found, not 128 bytes before it.
 TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 29);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
                                                  SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace");
     EXPECT_EQ(run.status, 2) << run.errors;

@@ -46,6 +46,18 @@ std::string unknown(const std::string& plusarg) {
            "+crc+sets=NAME,..., +crc+random=N and +crc+seed=S\n";
 }
 
+// The refusals of a bad value or a name in capitals.
+std::string not_a_byte_count(const std::string& value) {
+    return "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '" + value + "'\n";
+}
+std::string not_a_set_count(const std::string& value) {
+    return "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '" + value + "'\n";
+}
+std::string in_lower_case(const std::string& plusarg, const std::string& ours) {
+    return "sim_crc32: unknown plusarg '" + plusarg + "': this program's plusargs are spelt in lower case (" + ours +
+           ")\n";
+}
+
 // A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {
     return {
@@ -61,20 +73,14 @@ std::vector<EndingCase> ending_cases() {
          "sim_crc32: bad runtime option: Argument '+verilator+seed+' must be an unsigned integer, greater than 0, "
          "less than 2147483648\n",
          4},
-        {{"trace_bytes_not_a_count"}, " +trace+bytes=12x", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '12x'\n", 4},
-        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n", 4},
+        {{"trace_bytes_not_a_count"}, " +trace+bytes=12x", false, "", not_a_byte_count("12x"), 4},
+        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "", not_a_byte_count("0"), 4},
         // Past the data the stages take, a count would trace bytes that are never fed.
-        {{"trace_bytes_past_the_data"}, " +trace+bytes=51201", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '51201'\n", 4},
-        {{"trace_bytes_negative"}, " +trace+bytes=-5", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '-5'\n", 4},
+        {{"trace_bytes_past_the_data"}, " +trace+bytes=51201", false, "", not_a_byte_count("51201"), 4},
+        {{"trace_bytes_negative"}, " +trace+bytes=-5", false, "", not_a_byte_count("-5"), 4},
         // Each one given is checked, a bad second as well as a bad first; of good ones the last counts.
-        {{"trace_bytes_bad_second"}, " +trace+bytes=5 +trace+bytes=0", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n", 4},
-        {{"trace_bytes_bad_first"}, " +trace+bytes=x +trace+bytes=5", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not 'x'\n", 4},
+        {{"trace_bytes_bad_second"}, " +trace+bytes=5 +trace+bytes=0", false, "", not_a_byte_count("0"), 4},
+        {{"trace_bytes_bad_first"}, " +trace+bytes=x +trace+bytes=5", false, "", not_a_byte_count("x"), 4},
         {{"trace_file_empty"}, " +trace+file=", false, "", "sim_crc32: +trace+file= takes the path of a file\n", 4},
         {{"trace_file_empty_second"}, " +trace+file=a.vcd +trace+file=", false, "",
          "sim_crc32: +trace+file= takes the path of a file\n", 4},
@@ -96,30 +102,21 @@ std::vector<EndingCase> ending_cases() {
          "sim_crc32: +crc+sets= takes names of the CRC catalogue, 'all' or 'list', not '' (+crc+sets=list lists "
          "them)\n",
          4},
-        {{"list_with_a_bad_plusarg"}, " +crc+sets=list +crc+random=x", false, "",
-         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not 'x'\n", 4},
-        {{"random_too_many"}, " +crc+random=1001", false, "",
-         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '1001'\n", 4},
-        {{"random_negative"}, " +crc+random=-1", false, "",
-         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '-1'\n", 4},
+        {{"list_with_a_bad_plusarg"}, " +crc+sets=list +crc+random=x", false, "", not_a_set_count("x"), 4},
+        {{"random_too_many"}, " +crc+random=1001", false, "", not_a_set_count("1001"), 4},
+        {{"random_negative"}, " +crc+random=-1", false, "", not_a_set_count("-1"), 4},
         {{"seed_past_64_bits"}, " +crc+random=1 +crc+seed=18446744073709551616", false, "",
          "sim_crc32: +crc+seed= takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'\n",
          4},
         {{"crc_misspelt"}, " +crc+set=CRC-8/SMBUS", false, "", unknown("+crc+set=CRC-8/SMBUS"), 4},
         // Ours in another case are ours too, refused with the spelling that works; the runtime's are left to it.
-        {{"junit_in_capitals"}, " +JUNIT", false, "",
-         "sim_crc32: unknown plusarg '+JUNIT': this program's plusargs are spelt in lower case (+junit)\n", 4},
-        {{"locate_capitalised"}, " +Locate", false, "",
-         "sim_crc32: unknown plusarg '+Locate': this program's plusargs are spelt in lower case (+locate)\n", 4},
+        {{"junit_in_capitals"}, " +JUNIT", false, "", in_lower_case("+JUNIT", "+junit"), 4},
+        {{"locate_capitalised"}, " +Locate", false, "", in_lower_case("+Locate", "+locate"), 4},
         {{"trace_file_in_capitals"}, " +TRACE+FILE=x.vcd", false, "",
-         "sim_crc32: unknown plusarg '+TRACE+FILE=x.vcd': this program's plusargs are spelt in lower case "
-         "(+trace+file=)\n",
-         4},
+         in_lower_case("+TRACE+FILE=x.vcd", "+trace+file="), 4},
         {{"misspelt_in_capitals"}, " +Trace+Files=x.vcd", false, "", unknown("+Trace+Files=x.vcd"), 4},
         {{"crc_sets_capitalised"}, " +CRC+Sets=CRC-8/SMBUS", false, "",
-         "sim_crc32: unknown plusarg '+CRC+Sets=CRC-8/SMBUS': this program's plusargs are spelt in lower case "
-         "(+crc+sets=)\n",
-         4},
+         in_lower_case("+CRC+Sets=CRC-8/SMBUS", "+crc+sets="), 4},
     };
 }
 

@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JunitReportRun, ::testing::ValuesIn(junit_cases(
 
 TEST(JunitReportFile, PlusFileWritesThereAndNowhereElse) {
     auto&& [dir, board] = BoardScratch(random_bytes(51200, 45));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +junit+file=ci/bench.xml");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +junit+file=ci/bench.xml");
     EXPECT_EQ(run.status, 0) << run.errors;
     const RunResult read = cases_of(dir.file("ci/bench.xml"));
     EXPECT_EQ(read.status, 0) << read.errors;
@@ -172,8 +171,7 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
         } else {
             ASSERT_EQ(mkdir(dir.file("logs/results.xml").c_str(), 0755), 0);
         }
-        const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                                 " +junit");
+        const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +junit");
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, "sim_crc32: cannot write the JUnit report: logs/results.xml: " +
                                   output_name_refused(link ? "a symbolic link" : "a directory") + "\n");
@@ -243,8 +241,8 @@ namespace {
 // valid against both schemas.
 TEST(JunitReportFile, ACaseForEachPairOfEveryFurtherSet) {
     auto&& [dir, board] = BoardScratch(random_bytes(51200, 50));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
+    const RunResult run =
+        run_on_the_board(dir, SIM_CRC32_BINARY " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
     EXPECT_EQ(run.status, 0) << run.errors;
     const RunResult read = cases_of(dir.file("logs/results.xml"));
     ASSERT_EQ(read.status, 0) << read.errors;

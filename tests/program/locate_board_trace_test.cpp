@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/program_run.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
@@ -145,7 +146,7 @@ TEST(LocateBoardTraced, EachFindingNamesThePlaceInTheBoardsTraceThatHoldsTheByte
     std::string log;
     {
         BoardProcess board(dir.file("board"), {"--fault=flip-at=" + std::to_string(flipped), "--trace=" + fst});
-        run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +locate +trace");
+        run = run_on_the_board(dir, SIM_CRC32_BINARY " +locate +trace");
         log = board.log();
         EXPECT_EQ(board.stop(), 0) << board.log();
     }

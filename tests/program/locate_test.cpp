@@ -75,7 +75,7 @@ std::string mismatch_verdict(const char* stage, Pair other, Pair reference) {
 }
 
 RunResult run_program(const ScratchDir& dir, const char* binary, const std::string& arguments) {
-    return run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " + binary + arguments);
+    return run_on_the_board(dir, binary + arguments);
 }
 
 struct LineFaultCase : NamedCase {

@@ -24,7 +24,7 @@ namespace {
 
 
 std::string run_with_board(const ScratchDir& dir, const char* binary, const std::string& arguments, RunResult* run) {
-    *run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " + binary + arguments);
+    *run = run_on_the_board(dir, binary + arguments);
     return run->errors;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/scratch.h"
@@ -120,9 +121,9 @@ std::vector<EndingCase> ending_cases() {
     };
 }
 
-// The program in dir with arguments, its port a name where nothing stands.
+// The program in dir with arguments, its port the board's link, where nothing stands.
 RunResult run_with(const ScratchDir& dir, const std::string& arguments) {
-    return run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY + arguments);
+    return run_on_the_board(dir, SIM_CRC32_BINARY + arguments);
 }
 
 // The program's list of its plusargs, which ends the usage and the runtime's help: from its heading on, or "".

@@ -105,8 +105,7 @@ TEST_P(Trace, RecordsEveryEvaluationOfTheFirstBytesAtTheModelsTime) {
     const TraceCase& c = GetParam();
     const Bytes data = random_bytes(51200, 24);
     auto&& [dir, board] = BoardScratch(data);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
-                                                 c.arguments);
+    const RunResult run = run_on_the_board(dir, std::string(SIM_CRC32_BINARY) + c.arguments);
     const Pair expected = oracle_pair(data);
     EXPECT_EQ(run.output, complete_run(expected, expected, expected)) << "standard output as without +trace";
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -154,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceWithoutPlusarg, WritesNothing) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 25));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(file_size(dir.file("logs")), -1);
 }
@@ -164,8 +163,7 @@ TEST(TraceToAPlaceThatCannotHoldIt, EndsBeforeAnyStage) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 26));
     dir.write("logs", {'x'});
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +trace");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors.rfind("sim_crc32: cannot write the trace: logs: ", 0), 0u) << run.errors;
     EXPECT_EQ(run.status, 4);
@@ -213,8 +211,7 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
         case AtTheName::nothing: break;
     }
     const std::vector<std::string> before = names_in(shared);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace+file=" + file);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +trace+file=" + file);
     EXPECT_EQ(run.output, "");
     std::string errors = c.errors;
     if (errors.find("{pty}") != std::string::npos) errors.replace(errors.find("{pty}"), 5, file);
@@ -268,8 +265,8 @@ TEST(TraceOverAnEarlierTrace, ReplacesTheNameNotTheFile) {
     dir.write("rand10mb.bin", random_bytes(51200, 28));
     dir.write("old.vcd", {'o', 'l', 'd'});
     ASSERT_EQ(link(dir.file("old.vcd").c_str(), dir.file("model.vcd").c_str()), 0);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace+bytes=2 +trace+file=first.vcd +trace+file=model.vcd");
+    const RunResult run =
+        run_on_the_board(dir, SIM_CRC32_BINARY " +trace+bytes=2 +trace+file=first.vcd +trace+file=model.vcd");
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_EQ(text_of_file(dir.file("old.vcd")), "old");
     EXPECT_EQ(read_vcd(dir.file("model.vcd")).times.size(), 2u * (2 + 18 * 2));
@@ -323,8 +320,7 @@ TEST(TraceInterrupted, EndsAsTheSignalSays) {
 TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
     const Bytes data = random_bytes(51200, 27);
     auto&& [dir, board] = BoardScratch(data);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
-                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace+bytes=20");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate +trace+bytes=20");
     EXPECT_EQ(run.status, 2) << run.errors;
     const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
     ASSERT_GT(first_a7, 10);
@@ -342,8 +338,7 @@ TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
 TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
     const Bytes data = random_bytes(51200, 29);
     auto&& [dir, board] = BoardScratch(data);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
-                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate +trace");
     EXPECT_EQ(run.status, 2) << run.errors;
     const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
     const Waveform wave = read_vcd(dir.file("logs/model.vcd"));

@@ -22,19 +22,12 @@
 
 namespace {
 
-
-std::string run_with_board(const ScratchDir& dir, const char* binary, const std::string& arguments, RunResult* run) {
-    *run = run_on_the_board(dir, binary + arguments);
-    return run->errors;
-}
-
 // Every set of the catalogue after the run's own two: standard output as ever, a line each on standard error with
 // Boost's values for the data as each stage takes them, and the verdict over them all.
 TEST(FurtherSets, AllOfTheCatalogueEachWithItsLine) {
     const Bytes data = random_bytes(51200, 30);
     auto&& [dir, board] = BoardScratch(data);
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_BINARY, " +crc+sets=all", &run);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +crc+sets=all");
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.output, complete_run(pair, pair, pair));
     const size_t total = 2 + published_crcs().size();
@@ -59,8 +52,7 @@ TEST(FurtherSets, AllOfTheCatalogueEachWithItsLine) {
 TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
     const Bytes data = random_bytes(51200, 31);
     auto&& [dir, board] = BoardScratch(data);
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_BINARY, " +crc+sets=crc-8/smbus,CRC-16/UMTS,crc-8/SMBUS", &run);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +crc+sets=crc-8/smbus,CRC-16/UMTS,crc-8/SMBUS");
     const std::string smbus = digits(8, boost_crc<8, 0x07u, 0, 0>(as_sent(data)));
     const std::string umts = digits(16, boost_crc<16, 0x8005u, 0, 0>(as_sent(data)));
     const Pair pair = oracle_pair(as_sent(data));
@@ -78,12 +70,13 @@ TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
 
 // The engine with polynomial bit 3 stuck at 0: the run's own polynomials (04C11DB7, 10210000) both leave it 0.
 constexpr uint64_t stuck_bit_seed = 2027;
+// Sixteen random sets from it: some polynomials with bit 3 set, some without.
+const std::string sixteen_random_sets = " +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed);
 
 TEST(StuckPolyBit, ThePlainRunAgrees) {
     const Bytes data = random_bytes(51200, 32);
     auto&& [dir, board] = BoardScratch(data);
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY, "", &run);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY);
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.output, complete_run(pair, pair, pair));
     EXPECT_EQ(run.errors, "sim_crc32: all three stages agree: CRC32 = " + hex("%08X", pair.crc32) +
@@ -96,9 +89,7 @@ TEST(StuckPolyBit, ThePlainRunAgrees) {
 TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
     const Bytes data = random_bytes(51200, 33);
     auto&& [dir, board] = BoardScratch(data);
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY, " +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed),
-                   &run);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY + sixteen_random_sets);
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.output, complete_run(pair, pair, pair));
 
@@ -131,9 +122,7 @@ TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
 TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
     const Bytes data = random_bytes(51200, 34);
     auto&& [dir, board] = BoardScratch(data);
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY,
-                   " +locate +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed), &run);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY " +locate" + sixteen_random_sets);
     const std::vector<Computation> sets = random_computations(stuck_bit_seed, 16, 2);
     const Computation* first = nullptr;
     for (const Computation& set : sets) {

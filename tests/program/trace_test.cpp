@@ -316,54 +316,64 @@ TEST(TraceInterrupted, EndsAsTheSignalSays) {
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{}) << "a cut trace put in place, or left";
 }
 
+// The planted fault's model run with +locate and a trace (its plusargs trace_plusargs) against a board of its own:
+// the data, the run, where the first A7 stands in the data and the trace read back.
+struct LocatedTrace {
+    LocatedTrace(uint32_t seed, const std::string& trace_plusargs)
+        : data(random_bytes(51200, seed)),
+          scratch(data),
+          run(run_on_the_board(scratch.dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate " + trace_plusargs)),
+          first_a7(std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin()),
+          wave(read_vcd(scratch.dir.file("logs/model.vcd"))) {}
+
+    const Bytes data;
+    BoardScratch scratch;
+    const RunResult run;
+    const long first_a7;
+    const Waveform wave;
+};
+
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.
 TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
-    const Bytes data = random_bytes(51200, 27);
-    auto&& [dir, board] = BoardScratch(data);
-    const RunResult run = run_on_the_board(dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate +trace+bytes=20");
-    EXPECT_EQ(run.status, 2) << run.errors;
-    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
-    ASSERT_GT(first_a7, 10);
-    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    const LocatedTrace t(27, "+trace+bytes=20");
+    EXPECT_EQ(t.run.status, 2) << t.run.errors;
+    ASSERT_GT(t.first_a7, 10);
     // Two windows of 20 bytes (CRC32, CRC16), 18 evaluations a byte, no load pulse recorded.
-    ASSERT_EQ(wave.times.size(), 2u * 18u * 20u);
-    // The byte latched on the window's first latching edge is byte first_a7 - 10; the A7 comes 10 bytes on.
-    EXPECT_EQ(value_at(wave, 1, "TOP.crc32_sync8.shift"), data[static_cast<size_t>(first_a7 - 10)]);
-    EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), uint64_t{engine_faulty_byte});
-    EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)}) << "the planted fault, as latched";
+    ASSERT_EQ(t.wave.times.size(), 2u * 18u * 20u);
+    // The byte latched on the window's first latching edge is the tenth before the first A7, which comes 10 bytes on.
+    EXPECT_EQ(value_at(t.wave, 1, "TOP.crc32_sync8.shift"), t.data[static_cast<size_t>(t.first_a7 - 10)]);
+    EXPECT_EQ(value_at(t.wave, 18 * 10, "TOP.data"), uint64_t{engine_faulty_byte});
+    EXPECT_EQ(value_at(t.wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)})
+        << "the planted fault, as latched";
 }
 
 // With +locate, each byte found is told by its time in the trace, and the save file beside the trace opens there,
 // its marker on the byte: the window of 256 bytes opens at the byte found, not 128 bytes before it.
 TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
-    const Bytes data = random_bytes(51200, 29);
-    auto&& [dir, board] = BoardScratch(data);
-    const RunResult run = run_on_the_board(dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate +trace");
-    EXPECT_EQ(run.status, 2) << run.errors;
-    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
-    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    const LocatedTrace t(29, "+trace");
+    EXPECT_EQ(t.run.status, 2) << t.run.errors;
     std::vector<uint64_t> marks;
     for (const char* name : {"CRC32", "CRC16"}) {
-        const std::string said = "sim_crc32: byte " + grouped(first_a7) + " of the " + name + " stands at ";
-        const size_t at = run.errors.find(said);
-        ASSERT_NE(at, std::string::npos) << run.errors;
+        const std::string said = "sim_crc32: byte " + grouped(t.first_a7) + " of the " + name + " stands at ";
+        const size_t at = t.run.errors.find(said);
+        ASSERT_NE(at, std::string::npos) << t.run.errors;
         const size_t digits = at + said.size();
-        const size_t end = run.errors.find(" ns", digits);
-        std::string number = run.errors.substr(digits, end - digits);
+        const size_t end = t.run.errors.find(" ns", digits);
+        std::string number = t.run.errors.substr(digits, end - digits);
         number.erase(std::remove(number.begin(), number.end(), ','), number.end());
         marks.push_back(std::stoull(number));
         const std::string rest = " ns in the model's trace logs/model.vcd (1 ns a step, 18 a byte): logs/model.gtkw "
                                  "opens there, its marker on it\n";
-        EXPECT_EQ(run.errors.substr(end, rest.size()), rest) << run.errors;
+        EXPECT_EQ(t.run.errors.substr(end, rest.size()), rest) << t.run.errors;
         // At that time the model is offered the byte found.
-        const auto dump = std::find(wave.times.begin(), wave.times.end(), marks.back());
-        ASSERT_NE(dump, wave.times.end()) << marks.back();
-        const size_t index = static_cast<size_t>(dump - wave.times.begin());
-        EXPECT_EQ(value_at(wave, index, "TOP.data"), uint64_t{engine_faulty_byte});
-        EXPECT_EQ(value_at(wave, index, "TOP.valid"), 1u);
+        const auto dump = std::find(t.wave.times.begin(), t.wave.times.end(), marks.back());
+        ASSERT_NE(dump, t.wave.times.end()) << marks.back();
+        const size_t index = static_cast<size_t>(dump - t.wave.times.begin());
+        EXPECT_EQ(value_at(t.wave, index, "TOP.data"), uint64_t{engine_faulty_byte});
+        EXPECT_EQ(value_at(t.wave, index, "TOP.valid"), 1u);
     }
     ASSERT_LT(marks[0], marks[1]);
-    std::ifstream view(dir.file("logs/model.gtkw"));
+    std::ifstream view(t.scratch.dir.file("logs/model.gtkw"));
     ASSERT_TRUE(view.good());
     std::map<std::string, std::string> entries;
     int signals = 0;

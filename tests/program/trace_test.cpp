@@ -24,6 +24,7 @@
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
+#include "support/vcd_reader.h"
 
 namespace {
 
@@ -40,44 +41,20 @@ struct Waveform {
 };
 
 Waveform read_vcd(const std::string& path) {
-    std::ifstream in(path);
     Waveform wave;
-    std::vector<std::string> scopes;
     std::map<std::string, uint64_t> now;
-    std::string word;
-    while (in >> word) {
-        if (word == "$scope") {
-            std::string kind, name;
-            in >> kind >> name >> word;
-            scopes.push_back(name);
-        } else if (word == "$upscope") {
-            in >> word;
-            scopes.pop_back();
-        } else if (word == "$var") {
-            std::string kind, width, id, name;
-            in >> kind >> width >> id >> name;
-            while (in >> word && word != "$end") {
-            }
-            std::string full;
-            for (const std::string& s : scopes) full += s + ".";
-            wave.names.push_back(full + name);
-            wave.code[full + name] = id;
-        } else if (word == "$timescale") {
-            in >> wave.timescale >> word;
-        } else if (word[0] == '$') {
-            while (word != "$end" && in >> word) {
-            }
-        } else if (word[0] == '#') {
-            if (!wave.times.empty()) wave.values.push_back(now);
-            wave.times.push_back(std::stoull(word.substr(1)));
-        } else if (word[0] == 'b') {
-            std::string id;
-            in >> id;
-            now[id] = std::stoull(word.substr(1), nullptr, 2);
-        } else {
-            now[word.substr(1)] = static_cast<uint64_t>(word[0] - '0');
-        }
-    }
+    VcdEvents events;
+    events.signal = [&](const std::string& code, const std::string& whole, const std::string&, const std::string&) {
+        wave.names.push_back(whole);
+        wave.code[whole] = code;
+    };
+    events.timescale = [&](const std::string& timescale) { wave.timescale = timescale; };
+    events.time = [&](uint64_t time) {
+        if (!wave.times.empty()) wave.values.push_back(now);
+        wave.times.push_back(time);
+    };
+    events.change = [&](const std::string& code, const std::string& value) { now[code] = vcd_number(value); };
+    read_vcd_file(path, events);
     if (!wave.times.empty()) wave.values.push_back(now);
     return wave;
 }

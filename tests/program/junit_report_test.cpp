@@ -185,12 +185,10 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
 // A link planted at the name while the run goes is neither written through nor replaced: the report is not put
 // in place, and that is said.
 TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 47));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 47));
     dir.write("target", bytes_of("kept\n"));
     // The link goes in while the program is at least in its first break, which lasts 300 ms by the clock.
-    BoardProcess board(dir.file("board"));
-    RunningProgram running(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
+    RunningProgram running(dir.path(), on_the_board(dir, SIM_CRC32_BINARY " +junit"));
     // The private directory beside the name shows that the run has taken it; then a link goes there.
     for (int i = 0; i < 500 && private_directory_in(dir.file("logs")).empty(); ++i) usleep(10000);
     ASSERT_FALSE(private_directory_in(dir.file("logs")).empty());

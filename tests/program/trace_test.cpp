@@ -157,7 +157,10 @@ struct RefusedNameCase : NamedCase {
     std::string errors;  // all of standard error, {pty} for the terminal's path
 };
 
-std::string refused(const std::string& what) { return output_name_refused(what) + "\n"; }
+// The run's cause when the trace may not replace what stands at file.
+std::string refused(const std::string& file, const std::string& what) {
+    return "sim_crc32: cannot write the trace: " + file + ": " + output_name_refused(what) + "\n";
+}
 
 class TraceName : public ::testing::TestWithParam<RefusedNameCase> {};
 
@@ -215,25 +218,23 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TraceName,
-    ::testing::Values(
-        RefusedNameCase{{"link_to_a_file"}, AtTheName::link_to_a_file, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a symbolic link")},
-        RefusedNameCase{{"dangling_link"}, AtTheName::dangling_link, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a symbolic link")},
-        RefusedNameCase{{"fifo"}, AtTheName::fifo, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a FIFO")},
-        RefusedNameCase{{"directory"}, AtTheName::directory, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a directory")},
-        RefusedNameCase{{"device"}, AtTheName::terminal, "{pty}",
-                        "sim_crc32: cannot write the trace: {pty}: " + refused("a device")},
+std::vector<RefusedNameCase> refused_name_cases() {
+    const char* shared = "shared/model.vcd";
+    return {
+        {{"link_to_a_file"}, AtTheName::link_to_a_file, shared, refused(shared, "a symbolic link")},
+        {{"dangling_link"}, AtTheName::dangling_link, shared, refused(shared, "a symbolic link")},
+        {{"fifo"}, AtTheName::fifo, shared, refused(shared, "a FIFO")},
+        {{"directory"}, AtTheName::directory, shared, refused(shared, "a directory")},
+        {{"device"}, AtTheName::terminal, "{pty}", refused("{pty}", "a device")},
         // Standard output would mix the waveform into the run's lines, and a pipe's reader could stop reading.
-        RefusedNameCase{{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
-                        "sim_crc32: cannot write the trace: out.vcd: " + refused("a symbolic link")},
-        RefusedNameCase{{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
-                        "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"}),
-    case_name<RefusedNameCase>);
+        {{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
+         refused("out.vcd", "a symbolic link")},
+        {{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
+         "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceName, ::testing::ValuesIn(refused_name_cases()), case_name<RefusedNameCase>);
 
 // An earlier trace at the name is replaced by a new file: another name of the old one (a hard link) keeps it. Of
 // two names given, the last one takes the trace.

@@ -27,6 +27,7 @@
 #include "support/crc_oracle.h"
 #include "support/elapsed.h"
 #include "support/named_case.h"
+#include "support/network_close.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/scripted_server.h"
@@ -138,18 +139,24 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
     EXPECT_LT(waited, com_timeout_ms + 1000);
 }
 
-// A server that closes as soon as the client does ends the close's wait at once: the close never runs on to its
-// deadline (com_timeout_ms) once the server's side is closed.
+// A server that closes as soon as the client does ends the close's wait then: the close never runs on to its
+// deadline once the server's side is closed. The close has ten minutes for it and the test waits one, so a close that
+// went on waiting is caught by its end, whatever the machine's speed.
 TEST(ScriptedServer, CloseEndsWhenAServerThatClosesAtOnceHasClosed) {
     ScriptedServer server(Script{});
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
-    const auto start = steady::now();
-    EXPECT_TRUE(com_close(line));
-    EXPECT_LT(elapsed_ms(start), com_timeout_ms) << "the close waited to its deadline after the server had closed";
+    const NetworkClose end = close_in_a_child_without_deadline_in_reach(server.address());
+    EXPECT_EQ(end, NetworkClose::by_server) << to_string(end);
     EXPECT_TRUE(server.closed());
+}
+
+// A server that has not closed by the close's deadline (it takes 3 s here, the close 300 ms from the client's own
+// close, which the server's wait follows) ends the close then, which says so; the line is closed all the same.
+TEST(ScriptedServer, CloseThatRunsToItsDeadlineSaysSo) {
+    Script script;
+    script.close_delay_ms = 3000;
+    ScriptedServer server(script);
+    const NetworkClose end = close_in_a_child(server.address(), milliseconds(300), std::chrono::minutes(1));
+    EXPECT_EQ(end, NetworkClose::at_deadline) << to_string(end);
 }
 
 void count_alarm(int) {}

@@ -166,7 +166,7 @@ class NetworkPort final : public com_port {
                 return true;
             case Rfc2217Pump::Closed::failed: break;
         }
-        record_failure(CauseKind::other, std::string("cannot close: ") + strerror(errno));
+        record_failure(CauseKind::other, pump_.broken());
         return false;
     }
 

@@ -128,12 +128,18 @@ uint64_t Rfc2217Pump::unacknowledged_data() const {
 Rfc2217Pump::Closed Rfc2217Pump::await_server_close(clock::time_point deadline) {
     for (;;) {
         const WaitEnd waited = wait_for_socket(deadline);
-        if (waited != WaitEnd::ready) return waited == WaitEnd::timed_out ? Closed::at_deadline : Closed::failed;
+        if (waited == WaitEnd::timed_out) return Closed::at_deadline;
+        if (waited != WaitEnd::ready) {
+            broken_ = std::string("cannot wait for the server's close: ") + strerror(errno);
+            return Closed::failed;
+        }
         char ignored[4096];
         const ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
         if (n == 0) return Closed::by_server;
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return closed_while_sending() ? Closed::by_server : Closed::failed;
+            if (closed_while_sending()) return Closed::by_server;
+            connection_failed("cannot receive");
+            return Closed::failed;
         }
     }
 }
@@ -144,7 +150,10 @@ Rfc2217Pump::Closed Rfc2217Pump::close(clock::time_point deadline) {
     // it finds the server free: ser2net's close takes milliseconds, longer on a loaded machine. The deadline ends
     // the wait when the server never closes.
     Closed end = await_server_close(deadline);
-    if (::close(fd_) != 0) end = Closed::failed;
+    if (::close(fd_) != 0) {
+        broken_ = std::string("cannot close: ") + strerror(errno);
+        end = Closed::failed;
+    }
     fd_ = -1;
     return end;
 }

@@ -58,7 +58,7 @@ class Rfc2217Pump {
     uint64_t unacknowledged_data() const;
 
     // How a close's wait for the server ended: the server closed its side (or reset the connection), the deadline
-    // passed first, or the socket failed.
+    // passed first, or the socket failed (broken() says how).
     enum class Closed { by_server, at_deadline, failed };
 
     // Ends the sending side and waits, until deadline at the latest, for the server to close its own; then closes

@@ -238,7 +238,7 @@ TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
 TEST(Ser2netOneUserAtATime, CloseEndsOnceSer2netHasClosed) {
     const BoardBehindSer2net remote;
     const NetworkClose end = close_in_a_child_without_deadline_in_reach(remote.server.address());
-    EXPECT_EQ(end, NetworkClose::by_server) << to_string(end);
+    EXPECT_EQ(end, NetworkClose::by_server);
 }
 
 TEST(Ser2netGoesAway, StoppedInTheMiddleOfTheDataGivesTheWriteFailure) {

@@ -145,7 +145,7 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
 TEST(ScriptedServer, CloseEndsWhenAServerThatClosesAtOnceHasClosed) {
     ScriptedServer server(Script{});
     const NetworkClose end = close_in_a_child_without_deadline_in_reach(server.address());
-    EXPECT_EQ(end, NetworkClose::by_server) << to_string(end);
+    EXPECT_EQ(end, NetworkClose::by_server);
     EXPECT_TRUE(server.closed());
 }
 
@@ -156,7 +156,7 @@ TEST(ScriptedServer, CloseThatRunsToItsDeadlineSaysSo) {
     script.close_delay_ms = 3000;
     ScriptedServer server(script);
     const NetworkClose end = close_in_a_child(server.address(), milliseconds(300), std::chrono::minutes(1));
-    EXPECT_EQ(end, NetworkClose::at_deadline) << to_string(end);
+    EXPECT_EQ(end, NetworkClose::at_deadline);
 }
 
 void count_alarm(int) {}

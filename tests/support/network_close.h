@@ -5,6 +5,7 @@
 #define TESTS_SUPPORT_NETWORK_CLOSE_H_
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 // How the close ended, as the child saw it: the server closed its side, the close's deadline passed first, the
@@ -12,6 +13,8 @@
 enum class NetworkClose { by_server, at_deadline, failed, no_line, still_closing };
 
 const char* to_string(NetworkClose end);
+// Failures print the end in words.
+inline std::ostream& operator<<(std::ostream& os, NetworkClose end) { return os << to_string(end); }
 
 // Opens the line at address (rfc2217://HOST:PORT) in a child process and closes it there, the close waiting up to
 // close_wait for the server's close; waits test_wait for the child, killing it then if it has not ended.

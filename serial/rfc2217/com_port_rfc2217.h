@@ -14,7 +14,8 @@
 // no parity, one stop bit, RTS/CTS handshake and DTR on. Returns null, with the cause in *cause, on failure. The
 // line's close waits up to close_wait for the server to close its side; one that waited it out records a cause of
 // kind timed_out.
-std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cause,
-                                       std::chrono::milliseconds close_wait = std::chrono::milliseconds(com_timeout_ms));
+std::unique_ptr<com_port> rfc2217_open(
+    const char* address, int baud, Cause* cause,
+    std::chrono::milliseconds close_wait = std::chrono::milliseconds(com_timeout_ms));
 
 #endif  // SERIAL_RFC2217_COM_PORT_RFC2217_H_

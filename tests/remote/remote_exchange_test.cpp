@@ -237,7 +237,7 @@ TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
 // by its end, whatever the machine's speed.
 TEST(Ser2netOneUserAtATime, CloseEndsOnceSer2netHasClosed) {
     const BoardBehindSer2net remote;
-    const NetworkClose end = close_in_a_child_without_deadline_in_reach(remote.server.address());
+    const NetworkClose end = close_in_a_child(remote.server.address());
     EXPECT_EQ(end, NetworkClose::by_server);
 }
 

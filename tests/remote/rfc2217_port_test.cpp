@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "com_port.h"
+#include "com_port_rfc2217.h"
 #include "crc_parameters.h"
 #include "fpga_crc32.h"
 #include "interruption.h"
@@ -144,19 +145,26 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
 // went on waiting is caught by its end, whatever the machine's speed.
 TEST(ScriptedServer, CloseEndsWhenAServerThatClosesAtOnceHasClosed) {
     ScriptedServer server(Script{});
-    const NetworkClose end = close_in_a_child_without_deadline_in_reach(server.address());
+    const NetworkClose end = close_in_a_child(server.address());
     EXPECT_EQ(end, NetworkClose::by_server);
     EXPECT_TRUE(server.closed());
 }
 
 // A server that has not closed by the close's deadline (it takes 3 s here, the close 300 ms from the client's own
-// close, which the server's wait follows) ends the close then, which says so; the line is closed all the same.
+// close, which the server's wait follows) ends the close then: the line is closed all the same, and its cause says
+// the server had not closed.
 TEST(ScriptedServer, CloseThatRunsToItsDeadlineSaysSo) {
     Script script;
     script.close_delay_ms = 3000;
     ScriptedServer server(script);
-    const NetworkClose end = close_in_a_child(server.address(), milliseconds(300), std::chrono::minutes(1));
-    EXPECT_EQ(end, NetworkClose::at_deadline);
+    Cause open_cause;
+    const std::unique_ptr<com_port> line =
+        rfc2217_open(server.address().c_str(), fpga_baud, &open_cause, milliseconds(300));
+    ASSERT_NE(line, nullptr) << open_cause.text;
+    EXPECT_TRUE(line->close());
+    EXPECT_EQ(line->failure().kind, CauseKind::timed_out);
+    EXPECT_EQ(line->failure().text, server.address() + ": the server had not closed its side within 300 ms");
+    EXPECT_FALSE(server.closed());
 }
 
 void count_alarm(int) {}

@@ -15,10 +15,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr std::chrono::minutes close_wait{10};
+constexpr std::chrono::minutes test_wait{1};
+
 // The child's exit status for each end of its close.
 int status_of(NetworkClose end) { return static_cast<int>(end); }
 
-int open_and_close(const std::string& address, milliseconds close_wait) {
+int open_and_close(const std::string& address) {
     Cause cause;
     const std::unique_ptr<com_port> line = rfc2217_open(address.c_str(), fpga_baud, &cause, close_wait);
     if (line == nullptr) return status_of(NetworkClose::no_line);
@@ -40,10 +43,10 @@ const char* to_string(NetworkClose end) {
     return "?";
 }
 
-NetworkClose close_in_a_child(const std::string& address, milliseconds close_wait, milliseconds test_wait) {
+NetworkClose close_in_a_child(const std::string& address) {
     const pid_t child = fork();
     if (child < 0) return NetworkClose::failed;
-    if (child == 0) _exit(open_and_close(address, close_wait));
+    if (child == 0) _exit(open_and_close(address));
     const auto until = std::chrono::steady_clock::now() + test_wait;
     int status = 0;
     for (;;) {
@@ -59,8 +62,4 @@ NetworkClose close_in_a_child(const std::string& address, milliseconds close_wai
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) > status_of(NetworkClose::no_line)) return NetworkClose::failed;
     return static_cast<NetworkClose>(WEXITSTATUS(status));
-}
-
-NetworkClose close_in_a_child_without_deadline_in_reach(const std::string& address) {
-    return close_in_a_child(address, std::chrono::minutes(10), std::chrono::minutes(1));
 }

@@ -16,13 +16,10 @@ const char* to_string(NetworkClose end);
 // Failures print the end in words.
 inline std::ostream& operator<<(std::ostream& os, NetworkClose end) { return os << to_string(end); }
 
-// Opens the line at address (rfc2217://HOST:PORT) in a child process and closes it there, the close waiting up to
-// close_wait for the server's close; waits test_wait for the child, killing it then if it has not ended.
-NetworkClose close_in_a_child(const std::string& address, std::chrono::milliseconds close_wait,
-                              std::chrono::milliseconds test_wait);
-
-// Ten minutes for the close, one for the test: a close that waits to its deadline after a server that closes at
-// once is still waiting when the test stops it, however slow the machine, and a sound one has long ended.
-NetworkClose close_in_a_child_without_deadline_in_reach(const std::string& address);
+// Opens the line at address (rfc2217://HOST:PORT) in a child process and closes it there, the close given ten
+// minutes to wait for the server's close; the test waits one minute for the child and kills it then if it has not
+// ended. A close that runs on to its deadline after a server that closes at once is still waiting when the test
+// stops it, however slow the machine, and a sound one has long ended.
+NetworkClose close_in_a_child(const std::string& address);
 
 #endif  // TESTS_SUPPORT_NETWORK_CLOSE_H_

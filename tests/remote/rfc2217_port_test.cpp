@@ -78,7 +78,8 @@ TEST(ScriptedServer, SuspendedDataStayBackAndTheWriteWaitsToItsDeadline) {
     ASSERT_EQ(com_write(s.line, bytes.data() + written, 3000 - written), 3000 - written) << com_failure(s.line).text;
     EXPECT_TRUE(com_clear_receive_buffer(s.line)) << com_failure(s.line).text;
     const auto deadline = steady::now() + milliseconds(2000);
-    while (s.server.data().size() < bytes.size() && steady::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+    while (s.server.data().size() < bytes.size() && steady::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
     EXPECT_TRUE(s.server.data() == bytes) << s.server.data().size() << " of 3000 bytes, or out of order";
     EXPECT_TRUE(com_close(s.line));
 }

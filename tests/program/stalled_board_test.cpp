@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,6 +111,50 @@ TEST_P(BoardStoppedLongerThanTheSilence, TakesTheWaitingBytesAsData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoardStoppedLongerThanTheSilence,
+                         ::testing::Values(SlowBoardCase{{"crc32_data_start"}, 1, Phase::data_start},
+                                           SlowBoardCase{{"crc32_data_middle"}, 1, Phase::data_middle},
+                                           SlowBoardCase{{"crc16_data_middle"}, 2, Phase::data_middle}),
+                         case_name<SlowBoardCase>);
+
+class OutputHeldLongerThanTheSilence : public ::testing::TestWithParam<SlowBoardCase> {};
+
+// The program's bytes held back on their way to the board for over twice its silence in the middle of the data
+// (the line's output stopped from a descriptor of the test's own, as a loaded machine's kernel or flow control
+// holds them): nothing waits for the board, so the line is truly quiet. The program purges in its opening break,
+// so the board knows before the first exchange's data that its host purges in every break: even that exchange, on
+// a fresh board, is one exchange, never two framed by the quiet span.
+TEST_P(OutputHeldLongerThanTheSilence, IsOneExchangeFromTheFirstOn) {
+    const SlowBoardCase& c = GetParam();
+    ScratchDir dir;
+    const std::vector<uint8_t> bytes = random_bytes(51200, 99);
+    dir.write("rand10mb.bin", bytes);
+    BoardProcess board(dir.file("board"), {"--silence=300"});
+    // Opened before the watch, so that the run's opens are the ones it counts.
+    const int flow = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(flow, 0);
+    OpenWatch opens(board.line_path());
+    RunResult result;
+    {
+        RunningProgram run(dir.path(), run_command(dir));
+        const bool reached = reach_phase(c.phase, c.computation, opens, board, line_count(board.log()));
+        const bool held = tcflow(flow, TCOOFF) == 0;
+        // Well inside the 2 s a write may wait for the line.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        tcflow(flow, TCOON);
+        result = run.wait();
+        close(flow);
+        ASSERT_TRUE(reached) << "the phase never came; " << board.log();
+        ASSERT_TRUE(held);
+    }
+    const Pair pair = oracle_pair(bytes);
+    EXPECT_EQ(result.status, 0) << result.errors << board.log();
+    EXPECT_EQ(result.output, complete_run(pair, pair, pair)) << board.log();
+    const std::string log = board.wait_for_log(2);
+    EXPECT_EQ(line_count(log), 2u) << log;
+    EXPECT_EQ(log.find("framed by silence"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputHeldLongerThanTheSilence,
                          ::testing::Values(SlowBoardCase{{"crc32_data_start"}, 1, Phase::data_start},
                                            SlowBoardCase{{"crc32_data_middle"}, 1, Phase::data_middle},
                                            SlowBoardCase{{"crc16_data_middle"}, 2, Phase::data_middle}),

@@ -148,8 +148,8 @@ CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t 
 }
 
 // The exchange, failed when the program was stopped during it: the line was quiet for as long as the program
-// was stopped, and a board takes a quiet line for a break, so whatever it answered is not the CRC of the data,
-// and not the board's fault.
+// was stopped, and a board that frames by silence (a virtual board behind a program that hides the purges) takes
+// a quiet line for a break, so whatever it answered may not be the CRC of the data, and is not the board's fault.
 CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
                               uint32_t* result, const std::string& what, bool shown) {
     const unsigned stops = interruption_stops();

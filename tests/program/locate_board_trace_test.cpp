@@ -9,15 +9,15 @@
 #include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/program_run.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
+#include "support/vcd_reader.h"
 
 namespace {
 
@@ -60,79 +60,31 @@ struct TracedBytes {
 // Streams fst2vcd's text of the trace (too large to keep: every clock of every exchange) through the counters.
 TracedBytes read_trace(const std::string& fst) {
     TracedBytes traced;
-    FILE* vcd = popen((std::string(FST2VCD_EXECUTABLE) + " -f '" + fst + "' 2>/dev/null").c_str(), "r");
-    if (vcd == nullptr) return traced;
-    std::vector<std::string> scopes;
-    // The watched signals by their whole names; their VCD codes are found in the definitions.
+    // The watched signals, each found by its code: the changes are millions, most of signals not watched.
     enum Watched { exchange, data_bytes, rx_data, poly, watched_count };
     const std::map<std::string, Watched> watched{{"TOP.crc_board.counts.exchange", exchange},
                                                  {"TOP.crc_board.counts.data_bytes", data_bytes},
                                                  {"TOP.crc_board.rx_data", rx_data},
                                                  {"TOP.crc_board.poly", poly}};
-    // The changes are millions of lines, most of signals not watched: each is looked up by its code as it stands
-    // in the line, with no copy.
-    std::map<std::string, Watched, std::less<>> watched_of;  // VCD code -> the watched signal it stands for
-    long now[watched_count] = {};                           // each watched signal's value
-    bool in_definitions = true;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, vcd) != nullptr) {
-        std::string_view line(buffer);
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (in_definitions) {
-            std::istringstream words{std::string(line)};
-            std::string word;
-            while (words >> word) {
-                if (word == "$scope") {
-                    std::string kind, name;
-                    words >> kind >> name;
-                    scopes.push_back(name);
-                } else if (word == "$upscope") {
-                    if (!scopes.empty()) scopes.pop_back();
-                } else if (word == "$var") {
-                    std::string kind, width, code, name;
-                    words >> kind >> width >> code >> name;
-                    std::string whole;
-                    for (const std::string& scope : scopes) whole += scope + ".";
-                    const auto found = watched.find(whole + name);
-                    if (found != watched.end()) watched_of.emplace(code, found->second);
-                } else if (word == "$enddefinitions") {
-                    in_definitions = false;
-                }
-            }
-            continue;
-        }
-        // A change is "bVALUE CODE" or "0CODE" / "1CODE", one a line; times and the rest are of no interest.
-        std::string_view code, value;
-        if (line.empty()) continue;
-        if (line[0] == 'b') {
-            const size_t space = line.find(' ');
-            if (space == std::string_view::npos) continue;
-            code = line.substr(space + 1);
-            value = line.substr(1, space - 1);
-        } else if (line[0] == '0' || line[0] == '1') {
-            code = line.substr(1);
-            value = line.substr(0, 1);
-        } else {
-            continue;
-        }
+    std::map<std::string, Watched> watched_of;  // VCD code -> the watched signal it stands for
+    long now[watched_count] = {};               // each watched signal's value
+    VcdEvents events;
+    events.signal = [&](const std::string& code, const std::string& whole, const std::string&, const std::string&) {
+        const auto found = watched.find(whole);
+        if (found != watched.end()) watched_of.emplace(code, found->second);
+    };
+    events.change = [&](const std::string& code, const std::string& value) {
+        if (value == "x" || value == "z") return;  // a bit not yet known keeps the value it had
         const auto found = watched_of.find(code);
-        if (found == watched_of.end()) continue;
-        // A value with x or z in it stands as -1.
-        long number = value.empty() ? -1 : 0;
-        for (const char bit : value) {
-            if (bit != '0' && bit != '1') {
-                number = -1;
-                break;
-            }
-            number = number * 2 + (bit - '0');
-        }
+        if (found == watched_of.end()) return;
+        const long number = value.find_first_not_of("01") == std::string::npos ? std::stol(value, nullptr, 2) : -1;
         now[found->second] = number;
-        if (found->second != data_bytes || number <= 0) continue;
+        if (found->second != data_bytes || number <= 0) return;
         traced.received[{now[exchange], number}] = now[rx_data];
         if (number == 1) traced.poly[now[exchange]] = now[poly];
         traced.last_count[now[exchange]] = number;
-    }
-    pclose(vcd);
+    };
+    read_vcd_from(std::string(FST2VCD_EXECUTABLE) + " -f '" + fst + "' 2>/dev/null", events);
     return traced;
 }
 
@@ -160,7 +112,7 @@ TEST(LocateBoardTraced, EachFindingNamesThePlaceInTheBoardsTraceThatHoldsTheByte
     std::string log;
     {
         BoardProcess board(dir.file("board"), {"--fault=flip-at=" + std::to_string(flipped), "--trace=" + fst});
-        run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +locate +trace");
+        run = run_on_the_board(dir, SIM_CRC32_BINARY " +locate +trace");
         log = board.log();
         EXPECT_EQ(board.stop(), 0) << board.log();
     }

@@ -39,7 +39,7 @@ target_link_libraries(verilated_runtime PUBLIC Threads::Threads)
 # (its __ALLfast.cpp): the evaluation's calls from eval_step through the scheduler to the design's logic are then
 # inlined, where across files each was a call. Its slow-path sources (construction, the first settling, the symbol
 # table) are one more unit (its __ALLslow.cpp): each of them alone is mostly the runtime's headers, so that a model's
-# slow path compiles in a fifth of the time as one unit, with the same code.
+# slow path compiles in far less time as one unit, with the same code.
 # A model's units: sim_crc32_model_unit(TARGET DIR KIND SOURCES...), KIND fast or slow.
 function(sim_crc32_model_unit target model_dir kind)
   set(sources)

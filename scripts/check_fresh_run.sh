@@ -59,7 +59,15 @@ git -C "$scratch/sim_crc32" checkout -q "$commit"
 echo "check_fresh_run: scripts/run.sh of $(git -C "$root" rev-parse --short HEAD) on a fresh clone, hiding ${hidden[*]}"
 start=$(date +%s)
 status=0
-(cd "$scratch/sim_crc32" && "$without" "${hidden[@]}" -- bash scripts/run.sh) </dev/null >"$log" 2>&1 || status=$?
+# The tool runs a few programs for each of the packages' thousands of files: in the C locale, for which none of
+# them loads a locale; run.sh keeps this environment's.
+if [ -n "${LC_ALL+set}" ]; then
+  run_locale=(env "LC_ALL=$LC_ALL")
+else
+  run_locale=(env -u LC_ALL)
+fi
+(cd "$scratch/sim_crc32" && LC_ALL=C "$without" "${hidden[@]}" -- "${run_locale[@]}" bash scripts/run.sh) </dev/null \
+  >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "check_fresh_run: scripts/run.sh failed with status $status on a fresh clone (log: $log):" >&2
   sed 's/^/  /' "$log" >&2

@@ -212,8 +212,10 @@ fresh_run_ended() {
 }
 
 # The sanitizer tree: only the executables of the groups that run there, and no bitstream (the sanitize preset);
-# its groups run as soon as it is built, beside the Linux tree's.
+# its groups run as soon as it is built, beside the Linux tree's. Nothing waits for it but the summary, so it runs five
+# steps below the rest (its build below the Linux tree's, which the longest chain of tests waits for).
 sanitized() {
+  renice -n 5 -p "$BASHPID" >/dev/null
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
     --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }

@@ -4,7 +4,7 @@
 # Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
 # directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
 # executables are built; once the tree is built, the labels that wait on lines (program, serial, remote, docs) in one ctest
-# run with three tests a core, the fuzzer in another, the labels that compute in a third. Builds and the groups that
+# run with five tests a core, the fuzzer in another, the labels that compute in a third. Builds and the groups that
 # compute run at a lower priority (nice), so that a board or a program waiting on its line gets a core at once
 # while they take what is left.
 # The sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer
@@ -38,7 +38,7 @@ mkdir -p "$logs/records"
 
 # Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange;
 # a test that keeps a core busy claims as many slots (sim_crc32_tests_per_core in tests/CMakeLists.txt).
-tests_per_core=3
+tests_per_core=5
 line_jobs=$(($(nproc) * tests_per_core))
 # Every tree is built here before its tests run, so the test that builds it, which ctest run alone puts first
 # (cmake/TestsNeedTheBuild.cmake), is left out: in runs side by side with a build it would build the same tree.

@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 #include "terminal_run.h"
 
 namespace {
+
+// A real board's 104 clocks per bit at its 12 MHz clock.
+const std::vector<std::string> at_a_real_boards_pace = {"--clocks-per-bit=104"};
 
 // The steps of one computation's progress line, in the order they come.
 enum class Step { opening_break, data, closing_break, waiting, finished };
@@ -89,10 +93,8 @@ bool parse_drawn(std::string piece, Drawn* drawn) {
 // a second or two for the data of one computation however fast the machine, and the line holds only a few
 // KB, so the program waits on the board while it sends, and the line has to move while it waits.
 TEST(Progress, ShowsEveryStepOfEachComputationOnATerminalAndIsClearedBeforeTheVerdict) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 5);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, at_a_real_boards_pace);
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"));
 
     const Pair expected = oracle_pair(bytes);
@@ -154,10 +156,8 @@ TEST(Progress, ShowsEveryStepOfEachComputationOnATerminalAndIsClearedBeforeTheVe
 // On a terminal of 50 columns every drawing takes the form that fits in 49, so that none wraps and leaves a
 // fragment behind; the blanks that clear it are no wider either.
 TEST(Progress, FitsANarrowTerminalWithoutWrapping) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 7);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, at_a_real_boards_pace);
     TerminalSetting setting;
     setting.columns = 50;
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), setting);

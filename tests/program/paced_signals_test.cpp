@@ -24,6 +24,9 @@
 
 namespace {
 
+// A real board's 104 clocks per bit at its 12 MHz clock.
+const std::vector<std::string> at_a_real_boards_pace = {"--clocks-per-bit=104"};
+
 constexpr size_t data_size = 51200;
 
 // The same against the gateware on a virtual board at 104 clocks per bit, which sets the pace: the signal
@@ -33,10 +36,8 @@ class InterruptedAgainstTheBoard : public ::testing::TestWithParam<InterruptCase
 TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
     const InterruptCase& c = GetParam();
     without_core_files();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 78);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, at_a_real_boards_pace);
     const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
@@ -77,10 +78,8 @@ class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
 TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
     const IgnoredCase& c = GetParam();
     without_core_files();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 79);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, at_a_real_boards_pace);
     // The inner shell ignores the signal and gives way to the program, which inherits the disposition.
     RunningProgram run(dir.path(), std::string("sh -c \"trap '' ") + c.trap_name + "; exec env SIM_CRC32_PORT='" +
                                        dir.file("board") + "' " SIM_CRC32_BINARY "\"");
@@ -105,10 +104,8 @@ class StoppedInTheData : public ::testing::TestWithParam<StopCase> {};
 // Against the gateware, which takes the pause for a break and answers for the bytes before it. At 104 clocks
 // per bit the board sets the pace, and the program's write calls say how far the data have come.
 TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, at_a_real_boards_pace);
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY, true);
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
     // The header, then 1000 data bytes, each a write of its own.
@@ -131,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoppedInTheData, ::testing::ValuesIn(stop_cases
 // of the verdict, those it made keep their outcomes. The board at 104 clocks per bit sets the pace, and the signal
 // comes once the program has written the header and 1000 data bytes.
 TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
-    auto&& [dir, board] = BoardScratch(random_bytes(51200, 48), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 48), at_a_real_boards_pace);
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
@@ -155,10 +152,8 @@ TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
 // in is not counted; the status is a signal's. The board at 104 clocks per bit sets the pace, and the signal comes
 // once the program has written the third exchange's header and 1000 of its data bytes.
 TEST(FurtherSets, InterruptedInOneTheVerdictCoversThoseBefore) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 35);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(data, at_a_real_boards_pace);
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                    " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM");
     ASSERT_TRUE(run.wait_for_write_calls(3 * (1 + 51200) + 1 + 1000)) << "the program made too few writes";

@@ -140,7 +140,7 @@ label_groups() {
 # Runs a workflow preset at the priority of what computes, its output in a log: its configure and build steps
 # make the summary's line of builds (BUILT names what they build), each of its test steps one group, named as
 # the summary shows it. A tree that does not build counts as one failure, and the status is then 1.
-# workflow PART NAME BUILT [TEST_PRESET:GROUP_NAME]...
+# The workflow's tree is build/NAME: workflow PART NAME BUILT [TEST_PRESET:GROUP_NAME]...
 workflow() {
   local part=$1 name=$2 built=$3 start=$EPOCHREALTIME status=0 step preset group end
   shift 3
@@ -154,17 +154,24 @@ workflow() {
     echo "test: building $built failed (log: $log):" >&2
     untimed "$log" | grep -Ev '^-- |^\[ *[0-9]+%\] |^\[[0-9]+/[0-9]+\] ' >&2
     record "$part" "building $built" 0 1 0 "$(seconds_since "$start")"
+    : >"$logs/$name.done"
     return 1
   fi
   printf '%s in %s\n' "$built" "$(shown_time "$(seconds_since "$start" "${end:-$EPOCHREALTIME}")")" \
     >>"$logs/records/builds"
   for step in "$@"; do
     preset=${step%%:*} group=${step#*:}
-    # The step's own lines, from its heading to the next.
-    awk -v heading="test preset \"$preset\"" '/ Executing workflow step / { on = index($0, heading) > 0; next } on' \
-      "$log" >"$logs/$preset.log"
+    if [ -e "build/$name/$preset.xml" ]; then
+      # The step's own lines, from its heading to the next.
+      awk -v heading="test preset \"$preset\"" '/ Executing workflow step / { on = index($0, heading) > 0; next } on' \
+        "$log" >"$logs/$preset.log"
+    else
+      # A workflow stops at its first failing step: those after it run here, as one group's failure stops no other.
+      timed "${computing[@]}" ctest --preset "$preset" >"$logs/$preset.log" || true
+    fi
     test_step "$part" "$group" "build/$name/$preset.xml" "$logs/$preset.log"
   done
+  : >"$logs/$name.done"
 }
 
 # One summary line for a test step of a workflow, its wall time from its JUnit report: test_step PART NAME JUNIT LOG
@@ -236,6 +243,14 @@ done
 if [ -n "${sanitizer_groups:-}" ]; then
   wait "$sanitizer_groups" || true
   cat "$logs/sanitize.out"
+fi
+# A workflow that ended before its last group (a command of test.sh's own failing) has not counted all it ran.
+if ! $linux_only; then
+  for part_and_name in 1-windows:windows 3-sanitize:sanitize; do
+    name=${part_and_name#*:}
+    [ -e "$logs/$name.done" ] ||
+      record "${part_and_name%%:*}" "the workflow $name ended early (log: workflow-$name.log)" 0 1
+  done
 fi
 
 echo

@@ -31,11 +31,8 @@ else
   "$root/scripts/setup.sh" windows build fpga remote fuzz
 fi
 
-# The presets are found in the source tree; a new tree gets the generator build.sh would give it.
+# cmake and ctest find the presets in the source tree.
 cd "$root"
-. "$root/scripts/build_generator.sh"
-CMAKE_GENERATOR=$(build_generator)
-export CMAKE_GENERATOR
 
 logs="$root/build/test-logs"
 rm -rf "$logs"

@@ -42,7 +42,7 @@ TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
 
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY));
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     ASSERT_EQ(kill(run.pid(), c.signal), 0);
@@ -106,7 +106,7 @@ class StoppedInTheData : public ::testing::TestWithParam<StopCase> {};
 TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {
     const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
     auto&& [dir, board] = BoardScratch(bytes, at_a_real_boards_pace);
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY, true);
+    RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY), true);
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoppedInTheData, ::testing::ValuesIn(stop_cases
 // comes once the program has written the header and 1000 data bytes.
 TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
     auto&& [dir, board] = BoardScratch(random_bytes(51200, 48), at_a_real_boards_pace);
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
+    RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY " +junit"));
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
     ASSERT_EQ(kill(run.pid(), SIGINT), 0);
@@ -154,8 +154,7 @@ TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
 TEST(FurtherSets, InterruptedInOneTheVerdictCoversThoseBefore) {
     const Bytes data = random_bytes(51200, 35);
     auto&& [dir, board] = BoardScratch(data, at_a_real_boards_pace);
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                   " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM");
+    RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM"));
     ASSERT_TRUE(run.wait_for_write_calls(3 * (1 + 51200) + 1 + 1000)) << "the program made too few writes";
     ASSERT_EQ(kill(run.pid(), SIGINT), 0);
     const RunResult result = run.wait();

@@ -47,10 +47,8 @@ TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
 // Where no thread can be started, the progress line is drawn at each step without one: the run goes on to its
 // verdict with all of its output, and the line is left as it was found, free for the next run.
 TEST(Progress, WithoutAThreadToRedrawItTheRunGoesOnAndFreesTheLine) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 8);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);

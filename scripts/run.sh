@@ -9,7 +9,6 @@
 set -euo pipefail
 trap '' PIPE
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/board_run.sh"
 # What a first build takes, told only when the program or the board has never been built.
 first_build_note="the first build takes some 6 s on 15 cores, 20 s on two"
 
@@ -36,6 +35,7 @@ board_dir="$root/build/board"
 if [ -n "${SIM_CRC32_PORT:-}" ]; then
   say "the FPGA stage uses $SIM_CRC32_PORT, as SIM_CRC32_PORT says (unset it to use the virtual board)"
 else
+  . "$root/scripts/board_run.sh"
   mkdir -p "$board_dir"
   board='' board_link="$board_dir/COM1" board_ready="$board_dir/ready" board_log="$board_dir/log"
   trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true' EXIT

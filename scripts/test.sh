@@ -224,16 +224,11 @@ if ! $linux_only; then
   workflow 1-windows windows "the Windows program" &
   windows_build=$!
   # The sanitizer tree: only the executables of the groups that run there, and no bitstream (the sanitize preset).
-  # Its output goes to a log of its own, so that the lines of two runs do not mix. Nothing waits for it but the
-  # summary, so it runs five steps below the rest (its build below the Linux tree's, whose tests are the longest
-  # chain).
-  (
-    renice -n 5 -p "$BASHPID" >/dev/null
-    workflow 3-sanitize sanitize "the unit tests under AddressSanitizer and UBSan" \
-      "sanitize-unit:unit under ASan+UBSan, one process a test" \
-      "sanitize-shuffled:unit under ASan+UBSan, executables shuffled whole" \
-      "sanitize-traced:traced board under ASan+UBSan"
-  ) >"$logs/sanitize.out" 2>&1 &
+  # Its output goes to a log of its own, so that the lines of two runs do not mix.
+  workflow 3-sanitize sanitize "the unit tests under AddressSanitizer and UBSan" \
+    "sanitize-unit:unit under ASan+UBSan, one process a test" \
+    "sanitize-shuffled:unit under ASan+UBSan, executables shuffled whole" \
+    "sanitize-traced:traced board under ASan+UBSan" >"$logs/sanitize.out" 2>&1 &
   sanitizer_groups=$!
 fi
 # The tests tree by its configure and build presets (build.sh: quietly, its log shown if it fails).

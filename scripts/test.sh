@@ -5,7 +5,7 @@
 # takes the linux workflow's steps by their presets (the tests tree configured and built, then its test presets)
 # but runs the test presets at once, as each test has its own board, port and scratch directory: the Windows tests
 # as soon as their executables are built; once the tree is built, the labels that wait on lines (program, serial,
-# remote, docs) five tests a core, the fuzzer in a run of its own, the labels that compute in a third. Builds,
+# remote, docs) three tests a core (ten at least), the fuzzer in a run of its own, the labels that compute in a third. Builds,
 # the groups that compute and the sanitizer workflow run at a lower priority (nice), so that a board or a program
 # waiting on its line gets a core at once while they take what is left.
 # Each ctest label of the Linux part is a group of the summary, and so is each test step of the sanitize workflow.
@@ -40,11 +40,14 @@ logs="$root/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs/records"
 
-# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange;
-# a test that keeps a core busy claims as many slots (PROCESSORS, sim_crc32_tests_per_core in tests/CMakeLists.txt).
+# Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange,
+# and no fewer than ten: on two cores the slots, not the processors, set those groups' length, while on many cores
+# more than three a core load the machine past what their timed waits allow. A test that keeps a core busy claims
+# five slots (PROCESSORS, sim_crc32_tests_per_core in tests/CMakeLists.txt): a whole core of two, more elsewhere.
 # The test presets' job counts are for a machine of eight cores; here they follow the machine's.
-tests_per_core=5
+tests_per_core=3
 line_jobs=$(($(nproc) * tests_per_core))
+[ "$line_jobs" -ge 10 ] || line_jobs=10
 # What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
 computing_niceness=10
 computing=(nice -n "$computing_niceness")

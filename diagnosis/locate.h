@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "computations.h"
+#include "crc/computations.h"
 #include "report/verdict.h"
 
 class ModelTrace;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/locate_search.h"
+#include "diagnosis/board_search.h"
 
 // The search for the board's answer to data (the data's first crc_byte_limit bytes, as sent), answer, which
 // differs from the reference's; reference[n] is the reference's register after the first n bytes. Shows

@@ -1,6 +1,6 @@
 // The command line: the Verilator runtime's own options, handed to it, and this program's plusargs.
-#ifndef PLUSARGS_H_
-#define PLUSARGS_H_
+#ifndef PROGRAM_PLUSARGS_H_
+#define PROGRAM_PLUSARGS_H_
 
 #include <cstdint>
 #include <string>
@@ -34,4 +34,4 @@ constexpr int run_goes_on = -1;
 // standard output holds only the run's own lines.
 int take_command_line(int argc, char** argv, RunOptions* options);
 
-#endif  // PLUSARGS_H_
+#endif  // PROGRAM_PLUSARGS_H_

@@ -1,13 +1,13 @@
 // The board's trace by the output files' rule, checked whole before it is put in place, then its save file.
-#include "trace_file.h"
+#include "virtual_board/trace_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "board_view.h"
-#include "trace_check.h"
-#include "trace_view.h"
+#include "virtual_board/board_view.h"
+#include "virtual_board/trace_check.h"
+#include "virtual_board/trace_view.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "com_port_line.h"
-#include "rfc2217_address.h"
+#include "serial/rfc2217/rfc2217_address.h"
+#include "serial/serial_line.h"
 
 // Connects to the server at address (rfc2217://HOST:PORT) and sets the line behind it to baud, 8 data bits,
 // no parity, one stop bit, RTS/CTS handshake and DTR on. Returns null, with the cause in *cause, on failure.
-std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cause);
+std::unique_ptr<serial_line> rfc2217_open(const char* address, int baud, Cause* cause);
 
 #endif  // SERIAL_RFC2217_COM_PORT_RFC2217_H_

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "com_port.h"
-#include "crc_parameters.h"
-#include "fpga_crc32.h"
-#include "interruption.h"
+#include "crc/crc_parameters.h"
+#include "platform/interruption.h"
+#include "serial/com_port.h"
+#include "stages/fpga_crc32.h"
 #include "support/crc_oracle.h"
 #include "support/elapsed.h"
 #include "support/named_case.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "board_process.h"
-#include "scratch.h"
+#include "support/board_process.h"
+#include "support/scratch.h"
 
 // Bound as `auto&& [dir, board] = BoardScratch(data, options);`: the data are in place before the board starts,
 // and the board is stopped before its directory goes.

@@ -1,5 +1,5 @@
 // Running a program in a directory and collecting its two output streams without letting either fill up.
-#include "program_run.h"
+#include "support/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // Pseudo-terminals, descriptor counts and environment settings for the serial tests.
-#include "pty.h"
+#include "support/pty.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-// Where the board and the reference part: the search of locate_search over exchanges with the board.
+// Where the board and the reference part: the board search (board_search.h) over exchanges with the board.
 #ifndef DIAGNOSIS_LOCATE_FPGA_H_
 #define DIAGNOSIS_LOCATE_FPGA_H_
 

@@ -20,7 +20,7 @@ struct RunOptions {
     uint64_t seed = 0;
 };
 
-// A value that says the run goes on (the statuses a run ends with are in exit_status.h).
+// A value that says the run goes on (the statuses a run ends with are in report/exit_status.h).
 constexpr int run_goes_on = -1;
 
 // Hands argc and argv to the runtime (Verilated::commandArgs) and reads this program's plusargs. Returns

@@ -6,6 +6,9 @@
 # include directory it gives what links it; its private ones in TARGET_private, which its own sources alone see
 # (and its own unit tests, through the interface library TARGET_internals). Each entry of a tree is a one-line file
 # that includes the header where it stands, so that an edit, a compiler's message and a debugger find the source.
+# A build that compiles a library's source or its headers against a copy of what the library links (a model with
+# coverage or a fault planted) takes the library's own tree by its path rather than the library's usage requirements,
+# which would bring the unplanted model's headers too.
 set(SIM_CRC32_INCLUDE_TREES ${CMAKE_BINARY_DIR}/include)
 
 function(sim_crc32_headers target)

@@ -30,8 +30,10 @@ if(status EQUAL 0)
   message(FATAL_ERROR "${REFUSED} compiles against this library's include directories: the layers are crossed\n"
     "(${includes})")
 endif()
-string(FIND "${errors}" "${REFUSED}: No such file or directory" refusal)
-if(refusal LESS 0)
+# GCC's words for a header not found, then Clang's.
+string(FIND "${errors}" "${REFUSED}: No such file or directory" gcc_refusal)
+string(FIND "${errors}" "'${REFUSED}' file not found" clang_refusal)
+if(gcc_refusal LESS 0 AND clang_refusal LESS 0)
   message(FATAL_ERROR "${REFUSED} failed to compile, but not for want of the header:\n${errors}")
 endif()
 message(STATUS "refused as it should be:\n${errors}")

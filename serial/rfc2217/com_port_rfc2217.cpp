@@ -72,7 +72,8 @@ std::string setting_text(uint8_t command, uint32_t value) {
 
 class NetworkPort final : public serial_line {
   public:
-    NetworkPort(int fd, std::string where) : pump_(fd), where_(std::move(where)) {}
+    NetworkPort(int fd, std::string where, milliseconds close_wait)
+        : pump_(fd), where_(std::move(where)), close_wait_(close_wait) {}
 
     const std::string& where() const override { return where_; }
 
@@ -155,8 +156,19 @@ class NetworkPort final : public serial_line {
 
     // Bytes still held are dropped, as a serial port drops what its line did not take. The server's own close
     // is awaited: ser2net turns away a client that comes while it still takes down the one before, and half
-    // of the opens right after a close failed so without this wait.
-    bool close() override { return pump_.close(com_clock::now() + line_timeout); }
+    // of the opens right after a close failed so without this wait. A server that has not closed by the deadline
+    // leaves the line closed all the same, with the cause saying so.
+    bool close() override {
+        switch (pump_.close(com_clock::now() + close_wait_)) {
+            case Rfc2217Pump::Closed::by_server: return true;
+            case Rfc2217Pump::Closed::at_deadline:
+                record_failure(CauseKind::timed_out, "the server had not closed its side " + within(close_wait_));
+                return true;
+            case Rfc2217Pump::Closed::failed: break;
+        }
+        record_failure(CauseKind::other, pump_.broken());
+        return false;
+    }
 
     // The open failed as the server turned it away: another client holds its port, or was just closing.
     bool turned_away() const { return turned_away_; }
@@ -240,12 +252,13 @@ class NetworkPort final : public serial_line {
     Rfc2217Receiver& receiver_ = pump_.receiver();
     Rfc2217Outgoing& outgoing_ = pump_.outgoing();
     std::string where_;
+    milliseconds close_wait_;
     bool turned_away_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<serial_line> rfc2217_open(const char* address, int baud, Cause* cause) {
+std::unique_ptr<serial_line> rfc2217_open(const char* address, int baud, Cause* cause, milliseconds close_wait) {
     Rfc2217Address parsed;
     if (!parse_rfc2217_address(address, &parsed)) {
         *cause = Cause::at(CauseKind::other, address, "not an address of the form rfc2217://HOST:PORT");
@@ -262,7 +275,7 @@ std::unique_ptr<serial_line> rfc2217_open(const char* address, int baud, Cause* 
             *cause = Cause::at(interruption_requested() ? CauseKind::interrupted : CauseKind::other, address, reason);
             return nullptr;
         }
-        auto port = std::make_unique<NetworkPort>(fd, address);
+        auto port = std::make_unique<NetworkPort>(fd, address, close_wait);
         if (port->set_up(baud)) return port;
         *cause = port->failure();
         // A close without words may be the same refusal, its words lost to a reset: tried again as well.

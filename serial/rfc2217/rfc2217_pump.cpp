@@ -125,17 +125,35 @@ uint64_t Rfc2217Pump::unacknowledged_data() const {
     return data_sent_ > acknowledged ? data_sent_ - acknowledged : 0;
 }
 
-bool Rfc2217Pump::close(clock::time_point deadline) {
+Rfc2217Pump::Closed Rfc2217Pump::await_server_close(clock::time_point deadline) {
+    for (;;) {
+        const WaitEnd waited = wait_for_socket(deadline);
+        if (waited == WaitEnd::timed_out) return Closed::at_deadline;
+        if (waited != WaitEnd::ready) {
+            broken_ = std::string("cannot wait for the server's close: ") + strerror(errno);
+            return Closed::failed;
+        }
+        char ignored[4096];
+        const ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
+        if (n == 0) return Closed::by_server;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (closed_while_sending()) return Closed::by_server;
+            connection_failed("cannot receive");
+            return Closed::failed;
+        }
+    }
+}
+
+Rfc2217Pump::Closed Rfc2217Pump::close(clock::time_point deadline) {
     shutdown(fd_, SHUT_WR);
     // An interrupted run waits for the server's close as a normal close does, so that a run started at once after
     // it finds the server free: ser2net's close takes milliseconds, longer on a loaded machine. The deadline ends
     // the wait when the server never closes.
-    while (wait_for_socket(deadline) == WaitEnd::ready) {
-        char ignored[4096];
-        const ssize_t n = recv(fd_, ignored, sizeof ignored, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    Closed end = await_server_close(deadline);
+    if (::close(fd_) != 0) {
+        broken_ = std::string("cannot close: ") + strerror(errno);
+        end = Closed::failed;
     }
-    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return closed;
+    return end;
 }

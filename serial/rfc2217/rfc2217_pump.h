@@ -57,13 +57,20 @@ class Rfc2217Pump {
     // Data bytes handed to the kernel that the server's machine has not acknowledged yet.
     uint64_t unacknowledged_data() const;
 
-    // Ends the sending side and waits, until deadline at the latest, for the server to close its own.
-    bool close(clock::time_point deadline);
+    // How a close's wait for the server ended: the server closed its side (or reset the connection), the deadline
+    // passed first, or the socket failed (broken() says how).
+    enum class Closed { by_server, at_deadline, failed };
+
+    // Ends the sending side and waits, until deadline at the latest, for the server to close its own; then closes
+    // the socket.
+    Closed close(clock::time_point deadline);
 
   private:
     // Waits for the socket until it can move bytes; false with waited_ saying why when it cannot.
     bool wait(clock::time_point deadline);
     WaitEnd wait_for_socket(clock::time_point deadline) const;
+    // Reads and drops what the server still sends until it closes its side, the deadline passes or the socket fails.
+    Closed await_server_close(clock::time_point deadline);
     // The connection can no longer be used: the server closed it, or doing failed with errno.
     void server_closed();
     void connection_failed(const char* doing);

@@ -23,6 +23,7 @@
 #include "support/exchange_run.h"
 #include "support/loopback_listener.h"
 #include "support/named_case.h"
+#include "support/network_close.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/ser2net_process.h"
@@ -232,16 +233,12 @@ TEST(Ser2netOneUserAtATime, BoardOpensAgainRightAfterItWasClosed) {
 }
 
 // ser2net closes its side as soon as the client has closed its own: the close's wait ends then, never running on
-// to its deadline (com_timeout_ms).
+// to its deadline. The close has ten minutes for it and the test waits one, so a close that went on waiting is caught
+// by its end, whatever the machine's speed.
 TEST(Ser2netOneUserAtATime, CloseEndsOnceSer2netHasClosed) {
     const BoardBehindSer2net remote;
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
-    const auto start = steady::now();
-    EXPECT_TRUE(com_close(line));
-    const auto waited = std::chrono::duration_cast<milliseconds>(steady::now() - start).count();
-    EXPECT_LT(waited, com_timeout_ms) << "the close waited to its deadline after ser2net had closed";
+    const NetworkClose end = close_in_a_child(remote.server.address());
+    EXPECT_EQ(end, NetworkClose::by_server);
 }
 
 TEST(Ser2netGoesAway, StoppedInTheMiddleOfTheDataGivesTheWriteFailure) {

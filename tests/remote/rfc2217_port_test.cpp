@@ -23,10 +23,12 @@
 #include "crc/crc_parameters.h"
 #include "platform/interruption.h"
 #include "serial/com_port.h"
+#include "serial/rfc2217/com_port_rfc2217.h"
 #include "stages/fpga_crc32.h"
 #include "support/crc_oracle.h"
 #include "support/elapsed.h"
 #include "support/named_case.h"
+#include "support/network_close.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/scripted_server.h"
@@ -138,18 +140,31 @@ TEST(ScriptedServer, CloseWaitsForTheServersClose) {
     EXPECT_LT(waited, com_timeout_ms + 1000);
 }
 
-// A server that closes as soon as the client does ends the close's wait at once: the close never runs on to its
-// deadline (com_timeout_ms) once the server's side is closed.
+// A server that closes as soon as the client does ends the close's wait then: the close never runs on to its
+// deadline once the server's side is closed. The close has ten minutes for it and the test waits one, so a close that
+// went on waiting is caught by its end, whatever the machine's speed.
 TEST(ScriptedServer, CloseEndsWhenAServerThatClosesAtOnceHasClosed) {
     ScriptedServer server(Script{});
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
-    const auto start = steady::now();
-    EXPECT_TRUE(com_close(line));
-    EXPECT_LT(elapsed_ms(start), com_timeout_ms) << "the close waited to its deadline after the server had closed";
+    const NetworkClose end = close_in_a_child(server.address());
+    EXPECT_EQ(end, NetworkClose::by_server);
     EXPECT_TRUE(server.closed());
+}
+
+// A server that has not closed by the close's deadline (it takes 3 s here, the close 300 ms from the client's own
+// close, which the server's wait follows) ends the close then: the line is closed all the same, and its cause says
+// the server had not closed.
+TEST(ScriptedServer, CloseThatRunsToItsDeadlineSaysSo) {
+    Script script;
+    script.close_delay_ms = 3000;
+    ScriptedServer server(script);
+    Cause open_cause;
+    const std::unique_ptr<serial_line> line =
+        rfc2217_open(server.address().c_str(), fpga_baud, &open_cause, milliseconds(300));
+    ASSERT_NE(line, nullptr) << open_cause.text;
+    EXPECT_TRUE(line->close());
+    EXPECT_EQ(line->failure().kind, CauseKind::timed_out);
+    EXPECT_EQ(line->failure().text, server.address() + ": the server had not closed its side within 300 ms");
+    EXPECT_FALSE(server.closed());
 }
 
 void count_alarm(int) {}

@@ -9,9 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/board_run.sh"
-[ $# -ge 2 ] || build_program_and_board locate_run
-program=$(realpath "${1:-$root/build/release/sim_crc32}")
-board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
+take_program_and_board locate_run "$@"
 before=${LOCATE_BEFORE:+$(realpath "$LOCATE_BEFORE")}
 
 make_work_dir

@@ -8,9 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/board_run.sh"
 # strace, for the system calls, comes with the build group.
 "$root/scripts/setup.sh" build
-[ $# -ge 2 ] || build_program_and_board whole_run
-program=$(realpath "${1:-$root/build/release/sim_crc32}")
-board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
+take_program_and_board whole_run "$@"
 runs=${3:-11}
 
 make_work_dir

@@ -1,13 +1,12 @@
 // The save file beside a trace of +locate's windows, from the model's checked-in view.
 #include "diagnosis/trace_view.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
 #include "diagnosis/model_view.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -62,15 +61,7 @@ bool write_trace_view(const std::string& trace_path, const std::vector<uint64_t>
     const std::string path = trace_view_path(trace_path);
     const std::string made = path + ".new";
     const std::string text = trace_view(model_view_template, trace_path, marks);
-    FILE* file = fopen(made.c_str(), "w");
-    if (file == nullptr) {
-        *error = made + ": " + strerror(errno);
-        return false;
-    }
-    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int saved = errno;
-    if (fclose(file) != 0 || !written) {
-        *error = path + ": " + strerror(written ? errno : saved);
+    if (!write_text_file(made, text, error)) {
         remove(made.c_str());
         return false;
     }

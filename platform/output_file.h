@@ -13,12 +13,9 @@
 // folder. Only nothing or a regular file may stand at the name: a link (which could point anywhere the user may
 // write), a directory, a FIFO, a socket or a device is refused, before the output is written and again, in one
 // step with the rename, when it is put in place. A rename replaces a name, never what a link points to.
+// Never copied: the private directory it holds is its own (PrivateDirectory refuses copies).
 class OutputFile {
   public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
     // Makes the private directory in path's folder (with make_folder, the folder too when missing), after
     // looking at what stands at path. prefix names the private directory (".sim_crc32-"). False with *error
     // ("PATH: REASON", or "FOLDER: REASON") when it cannot.

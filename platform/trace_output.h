@@ -47,6 +47,12 @@ class TraceOutput {
     }
 
   private:
+    // The system's part, one file per system: a new file's descriptor (-1 with errno), a write of up to count
+    // bytes (how many went, -1 with errno), and its close (0, or -1 with errno).
+    static int open_new(const std::string& path);
+    static long write_part(int fd, const char* bytes, size_t count);
+    static int close_descriptor(int fd);
+
     OutputFile file_;
     std::string path_;
     std::string failure_;

@@ -1,54 +1,14 @@
-// The trace file on POSIX systems: the output file's working name opened new, written blocking.
+// The trace file's descriptor on POSIX systems: opened new, written blocking.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "platform/interruption.h"
 #include "platform/trace_output.h"
 
-TraceOutput::~TraceOutput() { close(); }
-
-bool TraceOutput::create(const std::string& path, std::string* error) {
-    if (!file_.prepare(path, ".sim_crc32-", true, error)) return false;
+int TraceOutput::open_new(const std::string& path) {
     // Nobody else can make a name in the private directory, so the file made there is new and ours.
-    fd_ = open(file_.working_path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        *error = path + ": " + strerror(errno);
-        file_.abandon();
-        return false;
-    }
-    path_ = path;
-    failure_.clear();
-    return true;
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-bool TraceOutput::is_open() const { return fd_ >= 0; }
+long TraceOutput::write_part(int fd, const char* bytes, size_t count) { return ::write(fd, bytes, count); }
 
-bool TraceOutput::write(const char* bytes, size_t count) {
-    if (fd_ < 0 || !failure_.empty()) return false;
-    while (count > 0) {
-        // A regular file's writes end, but a slow disk can take long: a signal is heeded between them.
-        if (interruption_requested()) return false;
-        const ssize_t written = ::write(fd_, bytes, count);
-        if (written > 0) {
-            bytes += written;
-            count -= static_cast<size_t>(written);
-        } else if (written < 0 && errno != EINTR) {
-            failure_ = path_ + ": " + strerror(errno);
-            return false;
-        } else if (written == 0) {
-            failure_ = path_ + ": " + strerror(EIO);
-            return false;
-        }
-    }
-    return true;
-}
-
-void TraceOutput::close() {
-    if (fd_ < 0) return;
-    // Some file systems report a failed write only here.
-    if (::close(fd_) != 0 && failure_.empty()) failure_ = path_ + ": " + strerror(errno);
-    fd_ = -1;
-}
+int TraceOutput::close_descriptor(int fd) { return ::close(fd); }

@@ -11,10 +11,6 @@
 // a device at the name is refused before the run and again when the report is put in place.
 class ReportFile {
   public:
-    ReportFile() = default;
-    ReportFile(const ReportFile&) = delete;
-    ReportFile& operator=(const ReportFile&) = delete;
-
     // Makes path's folder when missing and the private directory in it, so that a name the report cannot take
     // is known before the run. False with *error ("PATH: REASON") when it cannot.
     bool prepare(const std::string& path, std::string* error) { return file_.prepare(path, ".sim_crc32-", true, error); }

@@ -9,6 +9,18 @@ build_program_and_board() {
     --if-new -DSIM_CRC32_TESTS=OFF --if-new -DSIM_CRC32_BENCHMARKS=OFF
 }
 
+# A benchmark's program and board: the two it is given, or the release build's, built first:
+# take_program_and_board NAME "$@" sets $program and $board_binary.
+take_program_and_board() {
+  local name=$1
+  shift
+  [ $# -ge 2 ] || build_program_and_board "$name"
+  # shellcheck disable=SC2034  # the sourcing script's
+  program=$(realpath "${1:-$root/build/release/sim_crc32}")
+  # shellcheck disable=SC2034
+  board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
+}
+
 # A fresh scratch directory in $work; on exit the board ($board, unless a script stopped it and emptied that) and
 # every process named in $pids are stopped, and the directory removed.
 make_work_dir() {

@@ -13,10 +13,6 @@
 // same rule once the trace is in place. No other name beside them is ever made or removed.
 class TraceFile {
   public:
-    TraceFile() = default;
-    TraceFile(const TraceFile&) = delete;
-    TraceFile& operator=(const TraceFile&) = delete;
-
     // Makes the private directory beside path, so that a name the trace could not take is known before the
     // board serves anything, and looks at the save file's name too. False, with the cause in *error, when it
     // cannot.

@@ -30,13 +30,19 @@ void send(BoardSimulation& board, const std::vector<uint8_t>& bytes) {
 
 void send(BoardSimulation& board, const WireHeader& header) { send(board, std::vector<uint8_t>(header.begin(), header.end())); }
 
+// A break, then set's header and the data: a computation up to the break that asks for its answer.
+void send_computation(BoardSimulation& board, const ParameterSet& set, const std::vector<uint8_t>& data,
+                      long break_bits = shortest_break) {
+    board.send_break(break_bits);
+    send(board, set.header);
+    send(board, data);
+}
+
 // One exchange as the host makes it: a break, the header, the data, a purge of what came meanwhile, a break;
 // then what the board answers.
 std::vector<uint8_t> exchange(BoardSimulation& board, const ParameterSet& set, const std::vector<uint8_t>& data,
                               long break_bits = shortest_break) {
-    board.send_break(break_bits);
-    send(board, set.header);
-    send(board, data);
+    send_computation(board, set, data, break_bits);
     board.take_received();
     board.send_break(break_bits);
     board.wait_for_bytes(wire_result_size, answer_wait);
@@ -51,6 +57,22 @@ std::vector<uint8_t> quiet_then_exchange(BoardSimulation& board, const Parameter
     const std::vector<uint8_t> answer = exchange(board, set, data);
     sent.insert(sent.end(), answer.begin(), answer.end());
     return sent;
+}
+
+// The CRC-32 of the check string with noise on the line after every third data byte, and where
+// before_the_header before the header as well: what the board answers.
+std::vector<uint8_t> check_exchange_with_noise(BoardSimulation& board, bool before_the_header,
+                                               void (*noise)(BoardSimulation&)) {
+    board.send_break(shortest_break);
+    if (before_the_header) noise(board);
+    send(board, crc32_set.header);
+    for (size_t i = 0; i < check_bytes.size(); ++i) {
+        board.send_byte(check_bytes[i]);
+        if (i % 3 == 0) noise(board);
+    }
+    board.send_break(shortest_break);
+    board.wait_for_bytes(wire_result_size, answer_wait);
+    return board.take_received();
 }
 
 }  // namespace
@@ -125,17 +147,10 @@ std::vector<GatewareCase> gateware_cases() {
         // A byte whose stop bit is low is line noise: it does not count.
         {{"bytes_with_a_low_stop_bit_are_dropped"},
          [](BoardSimulation& b) {
-             b.send_break(shortest_break);
-             send(b, crc32_set.header);
-             for (size_t i = 0; i < check_bytes.size(); ++i) {
-                 b.send_byte(check_bytes[i]);
-                 if (i % 3 != 0) continue;
-                 b.send_byte(0x5A, 0);
-                 b.idle(1);  // a receiver finds the next start bit only once the line has risen again
-             }
-             b.send_break(shortest_break);
-             b.wait_for_bytes(wire_result_size, answer_wait);
-             return b.take_received();
+             return check_exchange_with_noise(b, false, [](BoardSimulation& line) {
+                 line.send_byte(0x5A, 0);
+                 line.idle(1);  // a receiver finds the next start bit only once the line has risen again
+             });
          },
          [](const BoardDesign&) { return answer_of(crc32_set.check); }},
         // A low on rx that is high again at the middle of its start bit is a glitch, no byte: one before the
@@ -143,27 +158,16 @@ std::vector<GatewareCase> gateware_cases() {
         // taking it would assemble (an FF, which would change the CRC).
         {{"a_glitch_is_no_start_bit"},
          [](BoardSimulation& b) {
-             b.send_break(shortest_break);
-             b.glitch(1.0 / 3);
-             b.idle(11);
-             send(b, crc32_set.header);
-             for (size_t i = 0; i < check_bytes.size(); ++i) {
-                 b.send_byte(check_bytes[i]);
-                 if (i % 3 != 0) continue;
-                 b.glitch(1.0 / 3);
-                 b.idle(11);
-             }
-             b.send_break(shortest_break);
-             b.wait_for_bytes(wire_result_size, answer_wait);
-             return b.take_received();
+             return check_exchange_with_noise(b, true, [](BoardSimulation& line) {
+                 line.glitch(1.0 / 3);
+                 line.idle(11);
+             });
          },
          [](const BoardDesign&) { return answer_of(crc32_set.check); }},
         // A rx low for less than 20 bit times is a byte 00 with a low stop bit, not a break.
         {{"a_short_low_is_no_break"},
          [](BoardSimulation& b) {
-             b.send_break(shortest_break);
-             send(b, crc32_set.header);
-             send(b, check_bytes);
+             send_computation(b, crc32_set, check_bytes);
              b.send_break(19);
              b.wait_for_bytes(1, answer_wait);
              std::vector<uint8_t> sent = b.take_received();
@@ -190,9 +194,7 @@ std::vector<GatewareCase> gateware_cases() {
         {{"result_held_while_rts_n_is_high"},
          [](BoardSimulation& b) {
              b.set_host_ready(false);
-             b.send_break(shortest_break);
-             send(b, crc32_set.header);
-             send(b, check_bytes);
+             send_computation(b, crc32_set, check_bytes);
              b.send_break(shortest_break);
              b.wait_for_bytes(wire_result_size, 2000);
              std::vector<uint8_t> sent = b.take_received();
@@ -216,9 +218,7 @@ std::vector<GatewareCase> gateware_cases() {
         {{"a_break_drops_a_result_that_waits"},
          [](BoardSimulation& b) {
              b.set_host_ready(false);
-             b.send_break(shortest_break);
-             send(b, crc32_set.header);
-             send(b, check_bytes);
+             send_computation(b, crc32_set, check_bytes);
              b.send_break(shortest_break);
              b.wait_for_bytes(wire_result_size, answer_wait);
              b.send_break(shortest_break);
@@ -236,9 +236,7 @@ std::vector<GatewareCase> gateware_cases() {
          }},
         {{"no_result_without_the_second_break"},
          [](BoardSimulation& b) {
-             b.send_break(shortest_break);
-             send(b, crc32_set.header);
-             send(b, check_bytes);
+             send_computation(b, crc32_set, check_bytes);
              b.idle(2000);
              b.wait_for_bytes(1, answer_wait);
              return b.take_received();

@@ -20,6 +20,7 @@
 #include "gateware/gateware_cases.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
+#include "support/vcd_reader.h"
 #include "verilator_runtime/own_context.h"
 #include "virtual_board/simulation/board_simulation.h"
 #include "virtual_board/simulation/rising_edge.h"
@@ -113,45 +114,21 @@ struct Changes {
 };
 
 Changes read_changes(const std::string& vcd_path) {
-    std::ifstream in(vcd_path);
     Changes changes;
-    std::string word;
     uint64_t now = 0;
-    bool in_definitions = true;
-    std::vector<std::string> scopes;
-    while (in >> word) {
-        if (in_definitions) {
-            if (word == "$var") {
-                std::string kind, width, code, name, range;
-                in >> kind >> width >> code >> name >> range;
-                changes.name[code] = name;
-                changes.code.emplace(name, code);
-                std::string whole;
-                for (const std::string& scope : scopes) whole += scope + ".";
-                changes.whole_names.insert(whole + name + (range == "$end" ? "" : range));
-            } else if (word == "$scope") {
-                std::string kind, name;
-                in >> kind >> name;
-                scopes.push_back(name);
-            } else if (word == "$upscope") {
-                if (!scopes.empty()) scopes.pop_back();
-            } else if (word == "$enddefinitions") {
-                in_definitions = false;
-            }
-            continue;
-        }
-        if (word[0] == '#') {
-            now = std::stoull(word.substr(1));
-        } else if (word[0] == 'b' || word[0] == 'r') {
-            std::string code;
-            in >> code;
-            changes.times[code].push_back(now);
-            changes.values[code].push_back(word.substr(1));
-        } else if (word[0] == '0' || word[0] == '1' || word[0] == 'x' || word[0] == 'z') {
-            changes.times[word.substr(1)].push_back(now);
-            changes.values[word.substr(1)].push_back(word.substr(0, 1));
-        }
-    }
+    VcdEvents events;
+    events.signal = [&](const std::string& code, const std::string& whole, const std::string& name,
+                        const std::string& range) {
+        changes.name[code] = name;
+        changes.code.emplace(name, code);
+        changes.whole_names.insert(whole + range);
+    };
+    events.time = [&](uint64_t time) { now = time; };
+    events.change = [&](const std::string& code, const std::string& value) {
+        changes.times[code].push_back(now);
+        changes.values[code].push_back(value);
+    };
+    read_vcd_file(vcd_path, events);
     return changes;
 }
 

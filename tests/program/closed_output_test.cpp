@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -89,10 +90,8 @@ class ClosedPipe : public ::testing::TestWithParam<ClosedPipeCase> {};
 
 TEST_P(ClosedPipe, IsAWriteErrorWithTheVerdictOnStandardErrorAndTheLineLeftAsItWas) {
     const ClosedPipeCase& c = GetParam();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 31);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.board});
+    auto&& [dir, board] = BoardScratch(bytes, {std::string("--fault=") + c.board});
     // The line's state is read before and after the run, not held open through it: another program on the line
     // is a cause of its own (the board keeps its own end open, so the settings stay between the two).
     int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

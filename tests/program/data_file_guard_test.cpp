@@ -93,10 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 // file), and its private directory beside it, which the next run's report clears. The board at 104 clocks per
 // bit sets the pace; the kill comes once the program has written the header and 1000 data bytes.
 TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 62));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 62), {"--clocks-per-bit=104"});
     const std::string program = program_in(dir, "board") + " +junit";
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
     ASSERT_EQ(mkdir(dir.file("logs").c_str(), 0755), 0);
     dir.write("logs/results.xml", bytes_of("<testsuites name=\"last\"/>\n"));
     {

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 // before its cause and the hint, as a terminal shows them: standard output is written out before each hint.
 TEST(Hint, FollowsTheFailureItExplainsInMergedOutput) {
     ScratchDir dir;
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " 2>&1");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " 2>&1");
     const std::string cause = "rand10mb.bin: No such file or directory";
     ASSERT_EQ(run.output.rfind("Can't open in file\nsim_crc32: hint: the data file is ", 0), 0u) << run.output;
     EXPECT_NE(run.output.find("\nsim_crc32: no data file to compute with: " + cause + "\n"), std::string::npos)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -121,10 +122,8 @@ class InterruptedAgainstTheBoard : public ::testing::TestWithParam<InterruptCase
 TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
     const InterruptCase& c = GetParam();
     without_core_files();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 78);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
     const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);
@@ -165,10 +164,8 @@ class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
 TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
     const IgnoredCase& c = GetParam();
     without_core_files();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 79);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
     // The inner shell ignores the signal and gives way to the program, which inherits the disposition.
     RunningProgram run(dir.path(), std::string("sh -c \"trap '' ") + c.trap_name + "; exec env SIM_CRC32_PORT='" +
                                        dir.file("board") + "' " SIM_CRC32_BINARY "\"");

@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JunitReportRun, ::testing::ValuesIn(junit_cases(
 
 TEST(JunitReportFile, PlusFileWritesThereAndNowhereElse) {
     auto&& [dir, board] = BoardScratch(random_bytes(51200, 45));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +junit+file=ci/bench.xml");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +junit+file=ci/bench.xml");
     EXPECT_EQ(run.status, 0) << run.errors;
     const RunResult read = cases_of(dir.file("ci/bench.xml"));
     EXPECT_EQ(read.status, 0) << read.errors;
@@ -172,8 +171,7 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
         } else {
             ASSERT_EQ(mkdir(dir.file("logs/results.xml").c_str(), 0755), 0);
         }
-        const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                                 " +junit");
+        const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +junit");
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.errors, "sim_crc32: cannot write the JUnit report: logs/results.xml: " +
                                   output_name_refused(link ? "a symbolic link" : "a directory") + "\n");
@@ -187,12 +185,10 @@ TEST(JunitReportFile, LinkOrDirectoryAtTheNameIsRefusedBeforeAnyStage) {
 // A link planted at the name while the run goes is neither written through nor replaced: the report is not put
 // in place, and that is said.
 TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
-    ScratchDir dir;
-    dir.write("rand10mb.bin", random_bytes(51200, 47));
+    auto&& [dir, board] = BoardScratch(random_bytes(51200, 47));
     dir.write("target", bytes_of("kept\n"));
     // The link goes in while the program is at least in its first break, which lasts 300 ms by the clock.
-    BoardProcess board(dir.file("board"));
-    RunningProgram running(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
+    RunningProgram running(dir.path(), on_the_board(dir, SIM_CRC32_BINARY " +junit"));
     // The private directory beside the name shows that the run has taken it; then a link goes there.
     for (int i = 0; i < 500 && private_directory_in(dir.file("logs")).empty(); ++i) usleep(10000);
     ASSERT_FALSE(private_directory_in(dir.file("logs")).empty());
@@ -243,8 +239,8 @@ namespace {
 // valid against both schemas.
 TEST(JunitReportFile, ACaseForEachPairOfEveryFurtherSet) {
     auto&& [dir, board] = BoardScratch(random_bytes(51200, 50));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
+    const RunResult run =
+        run_on_the_board(dir, SIM_CRC32_BINARY " +junit +crc+sets=CRC-8/SMBUS,CRC-8/SMBUS +crc+random=1 +crc+seed=7");
     EXPECT_EQ(run.status, 0) << run.errors;
     const RunResult read = cases_of(dir.file("logs/results.xml"));
     ASSERT_EQ(read.status, 0) << read.errors;

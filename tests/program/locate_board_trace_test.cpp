@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/program_run.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
+#include "support/vcd_reader.h"
 
 namespace {
 
@@ -60,64 +62,27 @@ struct TracedBytes {
 // Streams fst2vcd's text of the trace (too large to keep: every clock of every exchange) through the counters.
 TracedBytes read_trace(const std::string& fst) {
     TracedBytes traced;
-    FILE* vcd = popen((std::string(FST2VCD_EXECUTABLE) + " -f '" + fst + "' 2>/dev/null").c_str(), "r");
-    if (vcd == nullptr) return traced;
     std::map<std::string, std::string> signal_of;  // VCD code -> whole name
-    std::vector<std::string> scopes;
     const std::set<std::string> watched{"TOP.crc_board.counts.exchange", "TOP.crc_board.counts.data_bytes",
                                         "TOP.crc_board.rx_data", "TOP.crc_board.poly"};
     std::map<std::string, long> now;  // each watched signal by its whole name -> its value
-    bool in_definitions = true;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, vcd) != nullptr) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (in_definitions) {
-            std::istringstream words(line);
-            std::string word;
-            while (words >> word) {
-                if (word == "$scope") {
-                    std::string kind, name;
-                    words >> kind >> name;
-                    scopes.push_back(name);
-                } else if (word == "$upscope") {
-                    if (!scopes.empty()) scopes.pop_back();
-                } else if (word == "$var") {
-                    std::string kind, width, code, name;
-                    words >> kind >> width >> code >> name;
-                    std::string whole;
-                    for (const std::string& scope : scopes) whole += scope + ".";
-                    signal_of.emplace(code, whole + name);
-                } else if (word == "$enddefinitions") {
-                    in_definitions = false;
-                }
-            }
-            continue;
-        }
-        // A change is "bVALUE CODE" or "0CODE" / "1CODE", one a line; times and the rest are of no interest.
-        std::string code, value;
-        if (line[0] == 'b') {
-            const size_t space = line.find(' ');
-            if (space == std::string::npos) continue;
-            code = line.substr(space + 1);
-            value = line.substr(1, space - 1);
-        } else if (line[0] == '0' || line[0] == '1') {
-            code = line.substr(1);
-            value = line.substr(0, 1);
-        } else {
-            continue;
-        }
+    VcdEvents events;
+    events.signal = [&](const std::string& code, const std::string& whole, const std::string&, const std::string&) {
+        signal_of.emplace(code, whole);
+    };
+    events.change = [&](const std::string& code, const std::string& value) {
+        if (value == "x" || value == "z") return;  // a bit not yet known keeps the value it had
         const auto found = signal_of.find(code);
-        if (found == signal_of.end() || watched.count(found->second) == 0) continue;
+        if (found == signal_of.end() || watched.count(found->second) == 0) return;
         const long number = value.find_first_not_of("01") == std::string::npos ? std::stol(value, nullptr, 2) : -1;
         now[found->second] = number;
-        if (found->second != "TOP.crc_board.counts.data_bytes" || number <= 0) continue;
+        if (found->second != "TOP.crc_board.counts.data_bytes" || number <= 0) return;
         const long exchange = now["TOP.crc_board.counts.exchange"];
         traced.received[{exchange, number}] = now["TOP.crc_board.rx_data"];
         if (number == 1) traced.poly[exchange] = now["TOP.crc_board.poly"];
         traced.last_count[exchange] = number;
-    }
-    pclose(vcd);
+    };
+    read_vcd_from(std::string(FST2VCD_EXECUTABLE) + " -f '" + fst + "' 2>/dev/null", events);
     return traced;
 }
 
@@ -145,7 +110,7 @@ TEST(LocateBoardTraced, EachFindingNamesThePlaceInTheBoardsTraceThatHoldsTheByte
     std::string log;
     {
         BoardProcess board(dir.file("board"), {"--fault=flip-at=" + std::to_string(flipped), "--trace=" + fst});
-        run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +locate +trace");
+        run = run_on_the_board(dir, SIM_CRC32_BINARY " +locate +trace");
         log = board.log();
         EXPECT_EQ(board.stop(), 0) << board.log();
     }

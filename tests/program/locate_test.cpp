@@ -75,7 +75,7 @@ std::string mismatch_verdict(const char* stage, Pair other, Pair reference) {
 }
 
 RunResult run_program(const ScratchDir& dir, const char* binary, const std::string& arguments) {
-    return run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " + binary + arguments);
+    return run_on_the_board(dir, binary + arguments);
 }
 
 struct LineFaultCase : NamedCase {
@@ -127,10 +127,8 @@ class LocateLineFault : public ::testing::TestWithParam<LineFaultCase> {};
 
 TEST_P(LocateLineFault, NamesTheFirstByteAfterWhichTheBoardParts) {
     const LineFaultCase& c = GetParam();
-    ScratchDir dir;
     const Bytes data = data_for(c);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {std::string("--fault=") + c.fault});
+    auto&& [dir, board] = BoardScratch(data, {std::string("--fault=") + c.fault});
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
 
     const Bytes sent = as_sent(data);
@@ -169,10 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A board that flips bit 0 of every result parts after the first byte; the CRC-16's line, whose shown half
 // agrees, names the whole register, as the verdict does.
 TEST(LocateResultFault, AfterOneByteWithTheWholeRegisterOfTheCrc16) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 24);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--fault=lowbit"});
+    auto&& [dir, board] = BoardScratch(data, {"--fault=lowbit"});
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
 
     const Pair reference = oracle_pair(data);
@@ -195,11 +191,9 @@ TEST(LocateResultFault, AfterOneByteWithTheWholeRegisterOfTheCrc16) {
 
 // A short file's model pair differs by design, from a sound engine or not: it is never searched.
 TEST(LocateShortFile, TheModelPairThatDiffersByDesignIsNotSearched) {
-    ScratchDir dir;
     Bytes data = random_bytes(1000, 25);
     data[500] = engine_faulty_byte;  // the planted fault's byte: a search would find a parting here
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, " +locate");
     const Pair reference = oracle_pair(as_sent(data));
     EXPECT_EQ(run.errors, "sim_crc32: the reference and FPGA stages agree: CRC32 = " + shown32(reference.crc32) +
@@ -215,10 +209,8 @@ TEST(LocateShortFile, TheModelPairThatDiffersByDesignIsNotSearched) {
 
 // A board that answers otherwise when asked again is called unsteady, and no byte is named.
 TEST(LocateUnsteadyBoard, SaysSoWithBothAnswers) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 19);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--fault=unsteady"});
+    auto&& [dir, board] = BoardScratch(data, {"--fault=unsteady"});
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
 
     const Pair reference = oracle_pair(data);
@@ -238,10 +230,8 @@ TEST(LocateUnsteadyBoard, SaysSoWithBothAnswers) {
 // twice more answers what the reference computes from the answer before, and the search names the engine's load,
 // not the line.
 TEST(LocateEngineFault, ARegisterKeptFromTheExchangeBeforeIsNotCalledUnsteady) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 26);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--fault=carry"});
+    auto&& [dir, board] = BoardScratch(data, {"--fault=carry"});
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
 
     // The board starts from its reset value, FFFFFFFF, which is the CRC-32's start value too; the CRC-16 goes on
@@ -264,10 +254,8 @@ TEST(LocateEngineFault, ARegisterKeptFromTheExchangeBeforeIsNotCalledUnsteady) {
 
 // The model with its planted fault (it latches A7 as A6) parts from the reference after the first A7.
 TEST(LocateModel, NamesTheFirstByteAfterWhichTheModelParts) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 20);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, " +locate");
 
     const Pair reference = oracle_pair(data);
@@ -282,10 +270,8 @@ TEST(LocateModel, NamesTheFirstByteAfterWhichTheModelParts) {
 
 // Without +locate the verdict points to it; with it and nothing to find, nothing is added.
 TEST(LocateModel, WithoutItTheVerdictPointsToIt) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 21);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_program(dir, SIM_CRC32_PLANTED_FAULT_BINARY, "");
     std::string verdict = mismatch_verdict("model", oracle_pair(as_latched(data)), oracle_pair(data));
     verdict.insert(verdict.size() - 1, "; run with +locate to find the first byte where they part");
@@ -294,10 +280,8 @@ TEST(LocateModel, WithoutItTheVerdictPointsToIt) {
 }
 
 TEST(LocateAgreeingStages, AddsNothing) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 22);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(data);
     const RunResult run = run_program(dir, SIM_CRC32_BINARY, " +locate");
     const Pair expected = oracle_pair(data);
     EXPECT_EQ(run.output, complete_run(expected, expected, expected));
@@ -324,10 +308,8 @@ TEST(LocateShortFileTraced, TheWindowStopsAtTheFilesEnd) {
 
 // A signal in the middle of the search ends the run within half a second, saying how far it got.
 TEST(LocateInterrupted, EndsWithinHalfASecondWithItsStatus) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 23);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--fault=flip-at=30000"});
+    auto&& [dir, board] = BoardScratch(data, {"--fault=flip-at=30000"});
     RunningProgram program(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +locate");
     // The stage's two exchanges, the whole one again and a first halving are over: the search is under way.
     board.wait_for_log(4);

@@ -13,6 +13,7 @@
 #include "report/display.h"
 #include "stages/cpp_crc32.h"
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/program_run.h"
 #include "support/published_crcs.h"
@@ -21,21 +22,12 @@
 
 namespace {
 
-
-std::string run_with_board(const ScratchDir& dir, const char* binary, const std::string& arguments, RunResult* run) {
-    *run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " + binary + arguments);
-    return run->errors;
-}
-
 // Every set of the catalogue after the run's own two: standard output as ever, a line each on standard error with
 // Boost's values for the data as each stage takes them, and the verdict over them all.
 TEST(FurtherSets, AllOfTheCatalogueEachWithItsLine) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 30);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_BINARY, " +crc+sets=all", &run);
+    auto&& [dir, board] = BoardScratch(data);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +crc+sets=all");
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.output, complete_run(pair, pair, pair));
     const size_t total = 2 + published_crcs().size();
@@ -58,12 +50,9 @@ TEST(FurtherSets, AllOfTheCatalogueEachWithItsLine) {
 
 // A set named twice is computed twice; a name is taken in any letter case.
 TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 31);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_BINARY, " +crc+sets=crc-8/smbus,CRC-16/UMTS,crc-8/SMBUS", &run);
+    auto&& [dir, board] = BoardScratch(data);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +crc+sets=crc-8/smbus,CRC-16/UMTS,crc-8/SMBUS");
     const std::string smbus = digits(8, boost_crc<8, 0x07u, 0, 0>(as_sent(data)));
     const std::string umts = digits(16, boost_crc<16, 0x8005u, 0, 0>(as_sent(data)));
     const Pair pair = oracle_pair(as_sent(data));
@@ -81,14 +70,13 @@ TEST(FurtherSets, NamedInAnyCaseAndInTheirOrder) {
 
 // The engine with polynomial bit 3 stuck at 0: the run's own polynomials (04C11DB7, 10210000) both leave it 0.
 constexpr uint64_t stuck_bit_seed = 2027;
+// Sixteen random sets from it: some polynomials with bit 3 set, some without.
+const std::string sixteen_random_sets = " +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed);
 
 TEST(StuckPolyBit, ThePlainRunAgrees) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 32);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY, "", &run);
+    auto&& [dir, board] = BoardScratch(data);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY);
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.output, complete_run(pair, pair, pair));
     EXPECT_EQ(run.errors, "sim_crc32: all three stages agree: CRC32 = " + hex("%08X", pair.crc32) +
@@ -99,13 +87,9 @@ TEST(StuckPolyBit, ThePlainRunAgrees) {
 // Sixteen random sets from a fixed seed: each whose polynomial has bit 3 set differs in the model stage and is named
 // by the verdict; the run's two lines on standard output stay as they are.
 TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 33);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY, " +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed),
-                   &run);
+    auto&& [dir, board] = BoardScratch(data);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY + sixteen_random_sets);
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(run.output, complete_run(pair, pair, pair));
 
@@ -136,13 +120,9 @@ TEST(StuckPolyBit, SixteenRandomSetsCatchIt) {
 
 // +locate searches the first further set that differs when the run's own two agree.
 TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 34);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    RunResult run;
-    run_with_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY,
-                   " +locate +crc+random=16 +crc+seed=" + std::to_string(stuck_bit_seed), &run);
+    auto&& [dir, board] = BoardScratch(data);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_STUCK_POLY_BIT_BINARY " +locate" + sixteen_random_sets);
     const std::vector<Computation> sets = random_computations(stuck_bit_seed, 16, 2);
     const Computation* first = nullptr;
     for (const Computation& set : sets) {
@@ -179,10 +159,8 @@ TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
 // in is not counted; the status is a signal's. The board at 104 clocks per bit sets the pace, and the signal comes
 // once the program has written the third exchange's header and 1000 of its data bytes.
 TEST(FurtherSets, InterruptedInOneTheVerdictCoversThoseBefore) {
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 35);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(data, {"--clocks-per-bit=104"});
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
                                    " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM");
     ASSERT_TRUE(run.wait_for_write_calls(3 * (1 + 51200) + 1 + 1000)) << "the program made too few writes";

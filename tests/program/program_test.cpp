@@ -131,8 +131,7 @@ TEST_P(Program, PrintsItsStagesAndItsVerdictAndEndsWithItsStatus) {
     }
     std::optional<BoardProcess> board;
     if (c.board != nullptr) board.emplace(dir.file("board"), std::vector<std::string>{std::string("--fault=") + c.board});
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
-                                                 c.tail);
+    const RunResult run = run_on_the_board(dir, std::string(SIM_CRC32_BINARY) + c.tail);
 
     const bool opens = c.kind == DataFile::bytes || c.kind == DataFile::dev_zero;
     const bool output_fails = c.status == 3;
@@ -179,7 +178,7 @@ TEST(ProgramCheckString, AllThreeStagesGiveThePinnedValues) {
     ASSERT_EQ(hex("%08X", padded.crc32), "AC01A229");
     ASSERT_EQ(hex("%08X", padded.crc16), "81380000");
     auto&& [dir, board] = BoardScratch(check_bytes);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY);
     EXPECT_EQ(run.output,
               "Finish Verilated VerilogHDL CRC calcrate\n"
               "Finish Verilated VerilogHDL CRC calcrate\n"

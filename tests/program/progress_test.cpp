@@ -188,10 +188,8 @@ bool parse_drawn(std::string piece, Drawn* drawn) {
 // a second or two for the data of one computation however fast the machine, and the line holds only a few
 // KB, so the program waits on the board while it sends, and the line has to move while it waits.
 TEST(Progress, ShowsEveryStepOfEachComputationOnATerminalAndIsClearedBeforeTheVerdict) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 5);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"));
 
     const Pair expected = oracle_pair(bytes);
@@ -279,10 +277,8 @@ TEST(Progress, TheSearchsLineIsCutToANarrowTerminal) {
 // On a terminal of 50 columns every drawing takes the form that fits in 49, so that none wraps and leaves a
 // fragment behind; the blanks that clear it are no wider either.
 TEST(Progress, FitsANarrowTerminalWithoutWrapping) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 7);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
     TerminalSetting setting;
     setting.columns = 50;
     const TerminalRun run = run_with_stderr_on_a_terminal(dir.path(), dir.file("board"), setting);
@@ -310,10 +306,8 @@ TEST(Progress, FitsANarrowTerminalWithoutWrapping) {
 // Where no thread can be started, the progress line is drawn at each step without one: the run goes on to its
 // verdict with all of its output, and the line is left as it was found, free for the next run.
 TEST(Progress, WithoutAThreadToRedrawItTheRunGoesOnAndFreesTheLine) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 8);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(watcher, 0);
     const LineState before = line_state(watcher);

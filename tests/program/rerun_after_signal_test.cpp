@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/interrupted_run.h"
 #include "support/scratch.h"
@@ -16,10 +17,8 @@ class InterruptedThenRunAgain : public ::testing::TestWithParam<SignalPhase> {};
 
 TEST_P(InterruptedThenRunAgain, SecondRunAgrees) {
     const SignalPhase& c = GetParam();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 91);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     const std::string command = "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY;
     bool reached = false;
     const RunResult first = run_interrupted(c, dir.path(), command, board, &reached);

@@ -3,10 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/scratch.h"
@@ -19,20 +22,6 @@ namespace {
 std::string version_line() {
     return std::string("  Version: ") + Verilated::productName() + " " + Verilated::productVersion() + "\n";
 }
-
-const char* const plusargs_help =
-    "sim_crc32 plusargs:\n"
-    "  +locate            where stages that must agree do not, find the first byte after which they part\n"
-    "                     (on standard error; the FPGA stage takes about 17 more exchanges)\n"
-    "  +trace             write a waveform of the model stage: the first 256 bytes of each computation\n"
-    "  +trace+bytes=N     the first N bytes (1 to 51200); with +locate, N bytes around the first that differs\n"
-    "  +trace+file=PATH   where the waveform goes (a VCD file; default logs/model.vcd)\n"
-    "  +junit             write a JUnit XML report of the pairs that must agree to logs/results.xml\n"
-    "  +junit+file=PATH   the report goes to PATH\n"
-    "  +crc+sets=NAME,... also compute the named CRCs through all three stages (each a line on standard error);\n"
-    "                     +crc+sets=list lists them, +crc+sets=all takes them all\n"
-    "  +crc+random=N      also N random (polynomial, start value) sets, from a seed the run prints\n"
-    "  +crc+seed=S        the random sets of seed S (0 to 18446744073709551615)\n";
 
 const char* const usage_heading =
     "usage: sim_crc32 [PLUSARG]...\n"
@@ -47,23 +36,31 @@ struct EndingCase : NamedCase {
     const char* arguments;
     bool version_first;  // standard output starts with the runtime's version line
     const char* output;  // the rest of standard output (for the help, our plusargs follow)
-    const char* errors;
+    std::string errors;
     int status;
 };
 
-const char* const unknown_plusarg =
-    "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, +junit+file=PATH, "
-    "+crc+sets=NAME,..., +crc+random=N and +crc+seed=S\n";
+// The refusal of a plusarg that starts as ours but is none of them.
+std::string unknown(const std::string& plusarg) {
+    return "sim_crc32: unknown plusarg '" + plusarg +
+           "': this program takes +locate, +trace, +trace+bytes=N, +trace+file=PATH, +junit, +junit+file=PATH, "
+           "+crc+sets=NAME,..., +crc+random=N and +crc+seed=S\n";
+}
+
+// The refusals of a bad value or a name in capitals.
+std::string not_a_byte_count(const std::string& value) {
+    return "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '" + value + "'\n";
+}
+std::string not_a_set_count(const std::string& value) {
+    return "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '" + value + "'\n";
+}
+std::string in_lower_case(const std::string& plusarg, const std::string& ours) {
+    return "sim_crc32: unknown plusarg '" + plusarg + "': this program's plusargs are spelt in lower case (" + ours +
+           ")\n";
+}
 
 // A run that never started ends with 4, its cause naming the argument; 2 is for stages that disagree.
 std::vector<EndingCase> ending_cases() {
-    const std::string unknown = std::string("sim_crc32: unknown plusarg '");
-    static const std::vector<std::string> misspelt = {
-        unknown + "+trace+files=x.vcd" + unknown_plusarg, unknown + "+trace+byte=5" + unknown_plusarg,
-        unknown + "+locat" + unknown_plusarg, unknown + "+locate+now" + unknown_plusarg,
-        unknown + "+tracefile=x.vcd" + unknown_plusarg, unknown + "+trace+bytes" + unknown_plusarg,
-        unknown + "+junit+files=r.xml" + unknown_plusarg, unknown + "+crc+set=CRC-8/SMBUS" + unknown_plusarg,
-        unknown + "+Trace+Files=x.vcd" + unknown_plusarg};
     return {
         {{"help"}, " +verilator+help", true, "For help, please see 'verilator --help'\n", "", 0},
         {{"version"}, " +verilator+V", true, "", "", 0},
@@ -77,31 +74,25 @@ std::vector<EndingCase> ending_cases() {
          "sim_crc32: bad runtime option: Argument '+verilator+seed+' must be an unsigned integer, greater than 0, "
          "less than 2147483648\n",
          4},
-        {{"trace_bytes_not_a_count"}, " +trace+bytes=12x", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '12x'\n", 4},
-        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n", 4},
+        {{"trace_bytes_not_a_count"}, " +trace+bytes=12x", false, "", not_a_byte_count("12x"), 4},
+        {{"trace_bytes_zero"}, " +trace +trace+bytes=0", false, "", not_a_byte_count("0"), 4},
         // Past the data the stages take, a count would trace bytes that are never fed.
-        {{"trace_bytes_past_the_data"}, " +trace+bytes=51201", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '51201'\n", 4},
-        {{"trace_bytes_negative"}, " +trace+bytes=-5", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '-5'\n", 4},
+        {{"trace_bytes_past_the_data"}, " +trace+bytes=51201", false, "", not_a_byte_count("51201"), 4},
+        {{"trace_bytes_negative"}, " +trace+bytes=-5", false, "", not_a_byte_count("-5"), 4},
         // Each one given is checked, a bad second as well as a bad first; of good ones the last counts.
-        {{"trace_bytes_bad_second"}, " +trace+bytes=5 +trace+bytes=0", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not '0'\n", 4},
-        {{"trace_bytes_bad_first"}, " +trace+bytes=x +trace+bytes=5", false, "",
-         "sim_crc32: +trace+bytes= takes a count of bytes from 1 to 51200, not 'x'\n", 4},
+        {{"trace_bytes_bad_second"}, " +trace+bytes=5 +trace+bytes=0", false, "", not_a_byte_count("0"), 4},
+        {{"trace_bytes_bad_first"}, " +trace+bytes=x +trace+bytes=5", false, "", not_a_byte_count("x"), 4},
         {{"trace_file_empty"}, " +trace+file=", false, "", "sim_crc32: +trace+file= takes the path of a file\n", 4},
         {{"trace_file_empty_second"}, " +trace+file=a.vcd +trace+file=", false, "",
          "sim_crc32: +trace+file= takes the path of a file\n", 4},
         // Our own family misspelt is refused, not taken for another of ours or left to the runtime.
-        {{"trace_files"}, " +trace+files=x.vcd", false, "", misspelt[0].c_str(), 4},
-        {{"trace_byte"}, " +trace+byte=5", false, "", misspelt[1].c_str(), 4},
-        {{"locat"}, " +locat", false, "", misspelt[2].c_str(), 4},
-        {{"locate_with_a_tail"}, " +locate+now", false, "", misspelt[3].c_str(), 4},
-        {{"tracefile"}, " +trace +tracefile=x.vcd", false, "", misspelt[4].c_str(), 4},
-        {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", misspelt[5].c_str(), 4},
-        {{"junit_files"}, " +junit+files=r.xml", false, "", misspelt[6].c_str(), 4},
+        {{"trace_files"}, " +trace+files=x.vcd", false, "", unknown("+trace+files=x.vcd"), 4},
+        {{"trace_byte"}, " +trace+byte=5", false, "", unknown("+trace+byte=5"), 4},
+        {{"locat"}, " +locat", false, "", unknown("+locat"), 4},
+        {{"locate_with_a_tail"}, " +locate+now", false, "", unknown("+locate+now"), 4},
+        {{"tracefile"}, " +trace +tracefile=x.vcd", false, "", unknown("+tracefile=x.vcd"), 4},
+        {{"trace_bytes_without_a_value"}, " +trace+bytes", false, "", unknown("+trace+bytes"), 4},
+        {{"junit_files"}, " +junit+files=r.xml", false, "", unknown("+junit+files=r.xml"), 4},
         {{"junit_file_empty"}, " +junit+file=", false, "", "sim_crc32: +junit+file= takes the path of a file\n", 4},
         // A set the catalogue does not hold is refused before any stage, as is a bad count or seed.
         {{"unknown_set_name"}, " +crc+sets=CRC-16/XMODEM,CRC-16/KERMIT", false, "",
@@ -112,51 +103,161 @@ std::vector<EndingCase> ending_cases() {
          "sim_crc32: +crc+sets= takes names of the CRC catalogue, 'all' or 'list', not '' (+crc+sets=list lists "
          "them)\n",
          4},
-        {{"list_with_a_bad_plusarg"}, " +crc+sets=list +crc+random=x", false, "",
-         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not 'x'\n", 4},
-        {{"random_too_many"}, " +crc+random=1001", false, "",
-         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '1001'\n", 4},
-        {{"random_negative"}, " +crc+random=-1", false, "",
-         "sim_crc32: +crc+random= takes a count of sets from 0 to 1000, not '-1'\n", 4},
+        {{"list_with_a_bad_plusarg"}, " +crc+sets=list +crc+random=x", false, "", not_a_set_count("x"), 4},
+        {{"random_too_many"}, " +crc+random=1001", false, "", not_a_set_count("1001"), 4},
+        {{"random_negative"}, " +crc+random=-1", false, "", not_a_set_count("-1"), 4},
         {{"seed_past_64_bits"}, " +crc+random=1 +crc+seed=18446744073709551616", false, "",
          "sim_crc32: +crc+seed= takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'\n",
          4},
-        {{"crc_misspelt"}, " +crc+set=CRC-8/SMBUS", false, "", misspelt[7].c_str(), 4},
+        {{"crc_misspelt"}, " +crc+set=CRC-8/SMBUS", false, "", unknown("+crc+set=CRC-8/SMBUS"), 4},
         // Ours in another case are ours too, refused with the spelling that works; the runtime's are left to it.
-        {{"junit_in_capitals"}, " +JUNIT", false, "",
-         "sim_crc32: unknown plusarg '+JUNIT': this program's plusargs are spelt in lower case (+junit)\n", 4},
-        {{"locate_capitalised"}, " +Locate", false, "",
-         "sim_crc32: unknown plusarg '+Locate': this program's plusargs are spelt in lower case (+locate)\n", 4},
+        {{"junit_in_capitals"}, " +JUNIT", false, "", in_lower_case("+JUNIT", "+junit"), 4},
+        {{"locate_capitalised"}, " +Locate", false, "", in_lower_case("+Locate", "+locate"), 4},
         {{"trace_file_in_capitals"}, " +TRACE+FILE=x.vcd", false, "",
-         "sim_crc32: unknown plusarg '+TRACE+FILE=x.vcd': this program's plusargs are spelt in lower case "
-         "(+trace+file=)\n",
-         4},
-        {{"misspelt_in_capitals"}, " +Trace+Files=x.vcd", false, "", misspelt[8].c_str(), 4},
+         in_lower_case("+TRACE+FILE=x.vcd", "+trace+file="), 4},
+        {{"misspelt_in_capitals"}, " +Trace+Files=x.vcd", false, "", unknown("+Trace+Files=x.vcd"), 4},
         {{"crc_sets_capitalised"}, " +CRC+Sets=CRC-8/SMBUS", false, "",
-         "sim_crc32: unknown plusarg '+CRC+Sets=CRC-8/SMBUS': this program's plusargs are spelt in lower case "
-         "(+crc+sets=)\n",
-         4},
+         in_lower_case("+CRC+Sets=CRC-8/SMBUS", "+crc+sets="), 4},
     };
+}
+
+// The program in dir with arguments, its port the board's link, where nothing stands.
+RunResult run_with(const ScratchDir& dir, const std::string& arguments) {
+    return run_on_the_board(dir, SIM_CRC32_BINARY + arguments);
+}
+
+// The program's list of its plusargs, which ends the usage and the runtime's help: from its heading on, or "".
+std::string plusargs_listed_in(const std::string& output) {
+    const size_t heading = output.find("sim_crc32 plusargs:\n");
+    return heading == std::string::npos ? "" : output.substr(heading);
 }
 
 class EndsBeforeAnyStage : public ::testing::TestWithParam<EndingCase> {};
 
-// No data file and no board: a stage that ran would say "Can't open in file" and end with 255.
+// No data file and no board: a stage that ran would say "Can't open in file" and end with 255. What the list of
+// plusargs says is checked by the PlusargsListed tests.
 TEST_P(EndsBeforeAnyStage, WithItsTextAndStatus) {
     const EndingCase& c = GetParam();
     ScratchDir dir;
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
-                                                 c.arguments);
+    const RunResult run = run_with(dir, c.arguments);
     std::string output = c.version_first ? version_line() : "";
     output += c.output;
     const std::string name = c.name;
-    if (name == "help" || name == "usage_long" || name == "usage_short") output += plusargs_help;
+    if (name == "help" || name == "usage_long" || name == "usage_short") {
+        const std::string listed = plusargs_listed_in(run.output);
+        EXPECT_NE(listed, "") << "no list of the plusargs";
+        output += listed;
+    }
     EXPECT_EQ(run.output, output);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.status, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndsBeforeAnyStage, ::testing::ValuesIn(ending_cases()), case_name<EndingCase>);
+
+// The plusargs a list names, as spelt there ("+trace+bytes=N"): the first word of each line that starts with one.
+std::vector<std::string> plusargs_named_in(const std::string& listed) {
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (from < listed.size()) {
+        const size_t end = std::min(listed.find('\n', from), listed.size());
+        const std::string line = listed.substr(from, end - from);
+        if (line.rfind("  +", 0) == 0) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        from = end + 1;
+    }
+    return names;
+}
+
+// The plusargs a refusal of an unknown one names: "this program takes A, B, ... and Z".
+std::vector<std::string> plusargs_named_by_the_refusal(const std::string& errors) {
+    const std::string takes = "this program takes ";
+    const size_t at = errors.find(takes);
+    if (at == std::string::npos) return {};
+    std::string list = errors.substr(at + takes.size());
+    list = list.substr(0, list.find('\n'));
+    const size_t last = list.rfind(" and ");
+    if (last != std::string::npos) list.replace(last, 5, ", ");
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t comma = std::min(list.find(", ", from), list.size());
+        names.push_back(list.substr(from, comma - from));
+        from = comma + 2;
+    }
+    return names;
+}
+
+// A plusarg as the list spells it, with a value the program takes in place of its placeholder.
+std::string with_a_value(const std::string& listed) {
+    const size_t equals = listed.find('=');
+    if (equals == std::string::npos) return listed;
+    const std::string placeholder = listed.substr(equals + 1);
+    const std::string name = listed.substr(0, equals + 1);
+    if (placeholder == "N" || placeholder == "S") return name + "1";
+    if (placeholder == "PATH") return name + "out/file";
+    if (placeholder == "NAME,...") return name + "CRC-8/SMBUS,CRC-16/UMTS";
+    ADD_FAILURE() << "a placeholder this test does not know: " << listed;
+    return listed;
+}
+
+// A run that a plusarg lets start: without a data file the model stage ends it with 255.
+void expect_started(const std::string& arguments) {
+    ScratchDir dir;
+    const RunResult run = run_with(dir, " " + arguments);
+    EXPECT_EQ(run.output, "Can't open in file\n") << arguments;
+    EXPECT_EQ(run.status, 255) << arguments << ": " << run.errors;
+}
+
+// The usage lists the plusargs the program takes, no more and no fewer: the same as a refusal names, and each,
+// with a value in place of its placeholder, starts the run.
+TEST(PlusargsListed, AreTheOnesTheProgramTakes) {
+    ScratchDir dir;
+    const std::vector<std::string> listed = plusargs_named_in(plusargs_listed_in(run_with(dir, " --help").output));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed, plusargs_named_by_the_refusal(run_with(dir, " +trace+nonsense").errors));
+    for (const std::string& plusarg : listed) expect_started(with_a_value(plusarg));
+}
+
+// The runtime's help ends with the same list as the usage.
+TEST(PlusargsListed, TheSameAfterTheRuntimesHelp) {
+    ScratchDir dir;
+    const std::string listed = plusargs_listed_in(run_with(dir, " --help").output);
+    ASSERT_NE(listed, "");
+    EXPECT_EQ(plusargs_listed_in(run_with(dir, " +verilator+help").output), listed);
+}
+
+// A decimal number one more than digits.
+std::string plus_one(std::string digits) {
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) return "1" + digits;
+    ++digits[i - 1];
+    return digits;
+}
+
+// Each range the list gives, "(LOW to HIGH)", is the one its plusarg takes: both ends start the run, and the
+// values just outside them are refused before any stage.
+TEST(PlusargsListed, EachRangeIsTheOneThePlusargTakes) {
+    ScratchDir dir;
+    const std::string listed = plusargs_listed_in(run_with(dir, " --help").output);
+    const std::regex ranged(R"(\n  (\+[a-z+]+=)\S+ [^\n]*\((\d+) to (\d+)\))");
+    int ranges = 0;
+    for (auto it = std::sregex_iterator(listed.begin(), listed.end(), ranged); it != std::sregex_iterator(); ++it) {
+        ++ranges;
+        const std::string name = (*it)[1];
+        const std::string low = (*it)[2];
+        const std::string high = (*it)[3];
+        expect_started(name + low);
+        expect_started(name + high);
+        const std::string below = low == "0" ? "-1" : std::to_string(std::stoull(low) - 1);
+        for (const std::string& outside : {below, plus_one(high)}) {
+            const RunResult run = run_with(dir, " " + name + outside);
+            EXPECT_EQ(run.status, 4) << name << outside;
+            EXPECT_NE(run.errors.find(name + " takes"), std::string::npos) << run.errors;
+        }
+    }
+    EXPECT_GE(ranges, 2) << "the trace's byte count and the seed each give their range:\n" << listed;
+}
 
 // Plusargs of our own spelt right, at the bounds of their values, and others of any name start the run: without a
 // data file the model stage then ends it with 255. The trace, where one is asked for, has its folder made before
@@ -176,8 +277,7 @@ TEST(PlusargsThatGoOn, StartTheRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         ScratchDir dir;
-        const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
-                                                     std::string(c.arguments));
+        const RunResult run = run_with(dir, c.arguments);
         EXPECT_EQ(run.output, "Can't open in file\n");
         EXPECT_EQ(run.status, 255) << run.errors;
         EXPECT_EQ(access(dir.file("a.vcd").c_str(), F_OK), -1);
@@ -199,8 +299,7 @@ TEST(RuntimeOptionThatGoesOn, SpeaksOnStandardErrorOnly) {
     ScratchDir dir;
     const std::vector<uint8_t> data = random_bytes(51200, 31);
     dir.write("rand10mb.bin", data);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +verilator+debug +verilator+seed+7");
+    const RunResult run = run_with(dir, " +verilator+debug +verilator+seed+7");
     EXPECT_EQ(run.output, expected_run(data, "Can't open COM port\n", "Can't open COM port\n", 0));
     EXPECT_EQ(run.errors.rfind("- Verilated::debug attempted, but compiled without VL_DEBUG, so messages suppressed.\n"
                                "- Suggest remake using 'make ... CPPFLAGS=-DVL_DEBUG'\n"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/interrupted_run.h"
 #include "support/open_watch.h"
@@ -47,10 +48,8 @@ class BoardStoppedAcrossTheTimeOut : public ::testing::TestWithParam<StallCase> 
 // on it and ended; its bytes, still in the pseudo-terminal, come to the board after the program's close.
 TEST_P(BoardStoppedAcrossTheTimeOut, NeitherThatRunNorTheNextGivesAWrongAnswer) {
     const StallCase& c = GetParam();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 93);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     OpenWatch opens(board.line_path());
     RunResult stalled;
     {
@@ -86,10 +85,8 @@ class BoardStoppedLongerThanTheSilence : public ::testing::TestWithParam<SlowBoa
 // the bytes waiting in the pseudo-terminal are not a quiet line, so the run is one exchange per computation.
 TEST_P(BoardStoppedLongerThanTheSilence, TakesTheWaitingBytesAsData) {
     const SlowBoardCase& c = GetParam();
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 98);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--silence=300"});
+    auto&& [dir, board] = BoardScratch(bytes, {"--silence=300"});
     OpenWatch opens(board.line_path());
     RunResult result;
     {
@@ -140,10 +137,8 @@ class HostThatWritesAndCloses : public ::testing::TestWithParam<BurstCase> {};
 // A host writes a header and 1,000 data bytes and closes; the board reads the close and the bytes in one wake
 // (it was stopped across them, so they come together for certain), and the next run is not joined to them.
 TEST_P(HostThatWritesAndCloses, IsNotJoinedToTheNextRun) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 94);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     ASSERT_TRUE(stop_board(board));
     const int host = open(board.line_path().c_str(), O_RDWR | O_NOCTTY);
     std::vector<uint8_t> burst = crc32_header;
@@ -181,10 +176,8 @@ class ProbeOfTheLine : public ::testing::TestWithParam<ProbeCase> {};
 // A program that opens the line read-only before the run and closes it during the run's data leaves the run's
 // exchange open: the board ends an exchange only once no host holds the line.
 TEST_P(ProbeOfTheLine, ClosedDuringTheDataLeavesTheRunsExchangeAlone) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 96);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     if (GetParam().opens_together) {
         ASSERT_TRUE(stop_board(board));
     }
@@ -214,10 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProbeOfTheLine,
 // A program that opens the line read-only and closes it (stty, cat) before a run that is interrupted: its close,
 // one without a write, counts as well as any, so the interrupted run's close still ends its exchange.
 TEST(ProbeBeforeAnInterruptedRun, LeavesTheNextRunAlone) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(51200, 97);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"));
+    auto&& [dir, board] = BoardScratch(bytes);
     const int probe = open(board.line_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(probe, 0);
     close(probe);

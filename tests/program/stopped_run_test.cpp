@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -126,10 +127,8 @@ TEST_P(StoppedInTheData, AndNotAnsweredSaysItWasStoppedAsWellAsTheTimeOut) {
 // Against the gateware, which takes the pause for a break and answers for the bytes before it. At 104 clocks
 // per bit the board sets the pace, and the program's write calls say how far the data have come.
 TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {
-    ScratchDir dir;
     const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
-    dir.write("rand10mb.bin", bytes);
-    BoardProcess board(dir.file("board"), {"--clocks-per-bit=104"});
+    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
     RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY, true);
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
     // The header, then 1000 data bytes, each a write of its own.

@@ -24,6 +24,7 @@
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
+#include "support/vcd_reader.h"
 
 namespace {
 
@@ -40,44 +41,20 @@ struct Waveform {
 };
 
 Waveform read_vcd(const std::string& path) {
-    std::ifstream in(path);
     Waveform wave;
-    std::vector<std::string> scopes;
     std::map<std::string, uint64_t> now;
-    std::string word;
-    while (in >> word) {
-        if (word == "$scope") {
-            std::string kind, name;
-            in >> kind >> name >> word;
-            scopes.push_back(name);
-        } else if (word == "$upscope") {
-            in >> word;
-            scopes.pop_back();
-        } else if (word == "$var") {
-            std::string kind, width, id, name;
-            in >> kind >> width >> id >> name;
-            while (in >> word && word != "$end") {
-            }
-            std::string full;
-            for (const std::string& s : scopes) full += s + ".";
-            wave.names.push_back(full + name);
-            wave.code[full + name] = id;
-        } else if (word == "$timescale") {
-            in >> wave.timescale >> word;
-        } else if (word[0] == '$') {
-            while (word != "$end" && in >> word) {
-            }
-        } else if (word[0] == '#') {
-            if (!wave.times.empty()) wave.values.push_back(now);
-            wave.times.push_back(std::stoull(word.substr(1)));
-        } else if (word[0] == 'b') {
-            std::string id;
-            in >> id;
-            now[id] = std::stoull(word.substr(1), nullptr, 2);
-        } else {
-            now[word.substr(1)] = static_cast<uint64_t>(word[0] - '0');
-        }
-    }
+    VcdEvents events;
+    events.signal = [&](const std::string& code, const std::string& whole, const std::string&, const std::string&) {
+        wave.names.push_back(whole);
+        wave.code[whole] = code;
+    };
+    events.timescale = [&](const std::string& timescale) { wave.timescale = timescale; };
+    events.time = [&](uint64_t time) {
+        if (!wave.times.empty()) wave.values.push_back(now);
+        wave.times.push_back(time);
+    };
+    events.change = [&](const std::string& code, const std::string& value) { now[code] = vcd_number(value); };
+    read_vcd_file(path, events);
     if (!wave.times.empty()) wave.values.push_back(now);
     return wave;
 }
@@ -103,12 +80,9 @@ class Trace : public ::testing::TestWithParam<TraceCase> {};
 // load takes 2 steps and each byte 18; the CRC-16's computation starts after the CRC-32's whole 51,200 bytes.
 TEST_P(Trace, RecordsEveryEvaluationOfTheFirstBytesAtTheModelsTime) {
     const TraceCase& c = GetParam();
-    ScratchDir dir;
     const Bytes data = random_bytes(51200, 24);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY +
-                                                 c.arguments);
+    auto&& [dir, board] = BoardScratch(data);
+    const RunResult run = run_on_the_board(dir, std::string(SIM_CRC32_BINARY) + c.arguments);
     const Pair expected = oracle_pair(data);
     EXPECT_EQ(run.output, complete_run(expected, expected, expected)) << "standard output as without +trace";
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -156,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceWithoutPlusarg, WritesNothing) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 25));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(file_size(dir.file("logs")), -1);
 }
@@ -166,8 +140,7 @@ TEST(TraceToAPlaceThatCannotHoldIt, EndsBeforeAnyStage) {
     ScratchDir dir;
     dir.write("rand10mb.bin", random_bytes(51200, 26));
     dir.write("logs", {'x'});
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace");
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +trace");
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors.rfind("sim_crc32: cannot write the trace: logs: ", 0), 0u) << run.errors;
     EXPECT_EQ(run.status, 4);
@@ -184,7 +157,10 @@ struct RefusedNameCase : NamedCase {
     std::string errors;  // all of standard error, {pty} for the terminal's path
 };
 
-std::string refused(const std::string& what) { return output_name_refused(what) + "\n"; }
+// The run's cause when the trace may not replace what stands at file.
+std::string refused(const std::string& file, const std::string& what) {
+    return "sim_crc32: cannot write the trace: " + file + ": " + output_name_refused(what) + "\n";
+}
 
 class TraceName : public ::testing::TestWithParam<RefusedNameCase> {};
 
@@ -215,8 +191,7 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
         case AtTheName::nothing: break;
     }
     const std::vector<std::string> before = names_in(shared);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace+file=" + file);
+    const RunResult run = run_on_the_board(dir, SIM_CRC32_BINARY " +trace+file=" + file);
     EXPECT_EQ(run.output, "");
     std::string errors = c.errors;
     if (errors.find("{pty}") != std::string::npos) errors.replace(errors.find("{pty}"), 5, file);
@@ -243,25 +218,23 @@ TEST_P(TraceName, OtherThanARegularFileIsRefusedAndLeftAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TraceName,
-    ::testing::Values(
-        RefusedNameCase{{"link_to_a_file"}, AtTheName::link_to_a_file, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a symbolic link")},
-        RefusedNameCase{{"dangling_link"}, AtTheName::dangling_link, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a symbolic link")},
-        RefusedNameCase{{"fifo"}, AtTheName::fifo, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a FIFO")},
-        RefusedNameCase{{"directory"}, AtTheName::directory, "shared/model.vcd",
-                        "sim_crc32: cannot write the trace: shared/model.vcd: " + refused("a directory")},
-        RefusedNameCase{{"device"}, AtTheName::terminal, "{pty}",
-                        "sim_crc32: cannot write the trace: {pty}: " + refused("a device")},
+std::vector<RefusedNameCase> refused_name_cases() {
+    const char* shared = "shared/model.vcd";
+    return {
+        {{"link_to_a_file"}, AtTheName::link_to_a_file, shared, refused(shared, "a symbolic link")},
+        {{"dangling_link"}, AtTheName::dangling_link, shared, refused(shared, "a symbolic link")},
+        {{"fifo"}, AtTheName::fifo, shared, refused(shared, "a FIFO")},
+        {{"directory"}, AtTheName::directory, shared, refused(shared, "a directory")},
+        {{"device"}, AtTheName::terminal, "{pty}", refused("{pty}", "a device")},
         // Standard output would mix the waveform into the run's lines, and a pipe's reader could stop reading.
-        RefusedNameCase{{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
-                        "sim_crc32: cannot write the trace: out.vcd: " + refused("a symbolic link")},
-        RefusedNameCase{{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
-                        "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"}),
-    case_name<RefusedNameCase>);
+        {{"link_to_standard_output"}, AtTheName::link_to_standard_output, "out.vcd",
+         refused("out.vcd", "a symbolic link")},
+        {{"folder_that_cannot_be_made"}, AtTheName::nothing, "/proc/no/such/x.vcd",
+         "sim_crc32: cannot write the trace: /proc/no/such: No such file or directory\n"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraceName, ::testing::ValuesIn(refused_name_cases()), case_name<RefusedNameCase>);
 
 // An earlier trace at the name is replaced by a new file: another name of the old one (a hard link) keeps it. Of
 // two names given, the last one takes the trace.
@@ -270,8 +243,8 @@ TEST(TraceOverAnEarlierTrace, ReplacesTheNameNotTheFile) {
     dir.write("rand10mb.bin", random_bytes(51200, 28));
     dir.write("old.vcd", {'o', 'l', 'd'});
     ASSERT_EQ(link(dir.file("old.vcd").c_str(), dir.file("model.vcd").c_str()), 0);
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                             " +trace+bytes=2 +trace+file=first.vcd +trace+file=model.vcd");
+    const RunResult run =
+        run_on_the_board(dir, SIM_CRC32_BINARY " +trace+bytes=2 +trace+file=first.vcd +trace+file=model.vcd");
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_EQ(text_of_file(dir.file("old.vcd")), "old");
     EXPECT_EQ(read_vcd(dir.file("model.vcd")).times.size(), 2u * (2 + 18 * 2));
@@ -321,60 +294,64 @@ TEST(TraceInterrupted, EndsAsTheSignalSays) {
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{}) << "a cut trace put in place, or left";
 }
 
+// The planted fault's model run with +locate and a trace (its plusargs trace_plusargs) against a board of its own:
+// the data, the run, where the first A7 stands in the data and the trace read back.
+struct LocatedTrace {
+    LocatedTrace(uint32_t seed, const std::string& trace_plusargs)
+        : data(random_bytes(51200, seed)),
+          scratch(data),
+          run(run_on_the_board(scratch.dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate " + trace_plusargs)),
+          first_a7(std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin()),
+          wave(read_vcd(scratch.dir.file("logs/model.vcd"))) {}
+
+    const Bytes data;
+    BoardScratch scratch;
+    const RunResult run;
+    const long first_a7;
+    const Waveform wave;
+};
+
 // With +locate, the bytes around the first that differs: the planted fault's first A7, in the middle.
 TEST(TraceWithLocate, RecordsTheBytesAroundTheFirstDifferingOne) {
-    ScratchDir dir;
-    const Bytes data = random_bytes(51200, 27);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
-                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace+bytes=20");
-    EXPECT_EQ(run.status, 2) << run.errors;
-    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
-    ASSERT_GT(first_a7, 10);
-    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    const LocatedTrace t(27, "+trace+bytes=20");
+    EXPECT_EQ(t.run.status, 2) << t.run.errors;
+    ASSERT_GT(t.first_a7, 10);
     // Two windows of 20 bytes (CRC32, CRC16), 18 evaluations a byte, no load pulse recorded.
-    ASSERT_EQ(wave.times.size(), 2u * 18u * 20u);
-    // The byte latched on the window's first latching edge is byte first_a7 - 10; the A7 comes 10 bytes on.
-    EXPECT_EQ(value_at(wave, 1, "TOP.crc32_sync8.shift"), data[static_cast<size_t>(first_a7 - 10)]);
-    EXPECT_EQ(value_at(wave, 18 * 10, "TOP.data"), uint64_t{engine_faulty_byte});
-    EXPECT_EQ(value_at(wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)}) << "the planted fault, as latched";
+    ASSERT_EQ(t.wave.times.size(), 2u * 18u * 20u);
+    // The byte latched on the window's first latching edge is the tenth before the first A7, which comes 10 bytes on.
+    EXPECT_EQ(value_at(t.wave, 1, "TOP.crc32_sync8.shift"), t.data[static_cast<size_t>(t.first_a7 - 10)]);
+    EXPECT_EQ(value_at(t.wave, 18 * 10, "TOP.data"), uint64_t{engine_faulty_byte});
+    EXPECT_EQ(value_at(t.wave, 18 * 10 + 1, "TOP.crc32_sync8.shift"), uint64_t{engine_latched_byte(engine_faulty_byte)})
+        << "the planted fault, as latched";
 }
 
 // With +locate, each byte found is told by its time in the trace, and the save file beside the trace opens there,
 // its marker on the byte: the window of 256 bytes opens at the byte found, not 128 bytes before it.
 TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
-    ScratchDir dir;
-    const Bytes data = random_bytes(51200, 29);
-    dir.write("rand10mb.bin", data);
-    BoardProcess board(dir.file("board"));
-    const RunResult run = run_in(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " +
-                                                 SIM_CRC32_PLANTED_FAULT_BINARY + " +locate +trace");
-    EXPECT_EQ(run.status, 2) << run.errors;
-    const long first_a7 = std::find(data.begin(), data.end(), engine_faulty_byte) - data.begin();
-    const Waveform wave = read_vcd(dir.file("logs/model.vcd"));
+    const LocatedTrace t(29, "+trace");
+    EXPECT_EQ(t.run.status, 2) << t.run.errors;
     std::vector<uint64_t> marks;
     for (const char* name : {"CRC32", "CRC16"}) {
-        const std::string said = "sim_crc32: byte " + grouped(first_a7) + " of the " + name + " stands at ";
-        const size_t at = run.errors.find(said);
-        ASSERT_NE(at, std::string::npos) << run.errors;
+        const std::string said = "sim_crc32: byte " + grouped(t.first_a7) + " of the " + name + " stands at ";
+        const size_t at = t.run.errors.find(said);
+        ASSERT_NE(at, std::string::npos) << t.run.errors;
         const size_t digits = at + said.size();
-        const size_t end = run.errors.find(" ns", digits);
-        std::string number = run.errors.substr(digits, end - digits);
+        const size_t end = t.run.errors.find(" ns", digits);
+        std::string number = t.run.errors.substr(digits, end - digits);
         number.erase(std::remove(number.begin(), number.end(), ','), number.end());
         marks.push_back(std::stoull(number));
         const std::string rest = " ns in the model's trace logs/model.vcd (1 ns a step, 18 a byte): logs/model.gtkw "
                                  "opens there, its marker on it\n";
-        EXPECT_EQ(run.errors.substr(end, rest.size()), rest) << run.errors;
+        EXPECT_EQ(t.run.errors.substr(end, rest.size()), rest) << t.run.errors;
         // At that time the model is offered the byte found.
-        const auto dump = std::find(wave.times.begin(), wave.times.end(), marks.back());
-        ASSERT_NE(dump, wave.times.end()) << marks.back();
-        const size_t index = static_cast<size_t>(dump - wave.times.begin());
-        EXPECT_EQ(value_at(wave, index, "TOP.data"), uint64_t{engine_faulty_byte});
-        EXPECT_EQ(value_at(wave, index, "TOP.valid"), 1u);
+        const auto dump = std::find(t.wave.times.begin(), t.wave.times.end(), marks.back());
+        ASSERT_NE(dump, t.wave.times.end()) << marks.back();
+        const size_t index = static_cast<size_t>(dump - t.wave.times.begin());
+        EXPECT_EQ(value_at(t.wave, index, "TOP.data"), uint64_t{engine_faulty_byte});
+        EXPECT_EQ(value_at(t.wave, index, "TOP.valid"), 1u);
     }
     ASSERT_LT(marks[0], marks[1]);
-    std::ifstream view(dir.file("logs/model.gtkw"));
+    std::ifstream view(t.scratch.dir.file("logs/model.gtkw"));
     ASSERT_TRUE(view.good());
     std::map<std::string, std::string> entries;
     int signals = 0;

@@ -330,6 +330,14 @@ CrcOutcome data_file_a_directory(Scene& scene) {
     return reference_in(scene.dir.path());
 }
 
+// What a case makes in scene, the stage's own standard output kept out of the test's.
+CrcOutcome made_quietly(CrcOutcome (*make)(Scene&), Scene& scene) {
+    testing::internal::CaptureStdout();
+    const CrcOutcome outcome = make(scene);
+    testing::internal::GetCapturedStdout();
+    return outcome;
+}
+
 struct KindCase : NamedCase {
     CrcOutcome (*make)(Scene&);
     FailureLine line;
@@ -342,9 +350,7 @@ class CauseKinds : public ::testing::TestWithParam<KindCase> {};
 TEST_P(CauseKinds, CarryTheirKindAndAreToldWithTheirHint) {
     const KindCase& c = GetParam();
     Scene scene;
-    testing::internal::CaptureStdout();
-    const CrcOutcome outcome = c.make(scene);
-    testing::internal::GetCapturedStdout();
+    const CrcOutcome outcome = made_quietly(c.make, scene);
     if (!scene.skipped.empty()) GTEST_SKIP() << scene.skipped;
     ASSERT_FALSE(outcome.produced) << "the case made no failure";
     EXPECT_EQ(outcome.line, c.line) << outcome.line_text();
@@ -447,9 +453,7 @@ class CauseTexts : public ::testing::TestWithParam<TextCase> {};
 TEST_P(CauseTexts, SayWhatTheLineShowed) {
     const TextCase& c = GetParam();
     Scene scene;
-    testing::internal::CaptureStdout();
-    const CrcOutcome outcome = c.make(scene);
-    testing::internal::GetCapturedStdout();
+    const CrcOutcome outcome = made_quietly(c.make, scene);
     if (!scene.skipped.empty()) GTEST_SKIP() << scene.skipped;
     ASSERT_FALSE(outcome.produced);
     EXPECT_NE(outcome.cause.text.find(c.shows), std::string::npos) << outcome.cause.text;

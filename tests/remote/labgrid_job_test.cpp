@@ -35,9 +35,7 @@ class LabgridJob : public ::testing::TestWithParam<JobCase> {};
 
 TEST_P(LabgridJob, ReportsTheVerdictInPytestsReport) {
     const JobCase& c = GetParam();
-    Ser2netProcess::Settings exporter;
-    exporter.as_labgrid_exporter = true;
-    BoardBehindSer2net remote({std::string("--fault=") + c.fault}, exporter);
+    BoardBehindSer2net remote({std::string("--fault=") + c.fault}, labgrid_exporter());
     const std::vector<uint8_t> data = random_bytes(51200, 2041);
     remote.dir.write("rand10mb.bin", data);
     // The place's target as the environment file of a job gives it: the exporter's host and port.

@@ -37,9 +37,7 @@ class ThroughLabgridExporter : public ::testing::TestWithParam<LabgridCase> {};
 // its line through RFC 2217 all the same, so its reports are those of a board on a local line.
 TEST_P(ThroughLabgridExporter, GivesTheReportsOfABoardOnALocalLine) {
     const LabgridCase& c = GetParam();
-    Ser2netProcess::Settings exporter;
-    exporter.as_labgrid_exporter = true;
-    BoardBehindSer2net remote({std::string("--fault=") + c.fault}, exporter);
+    BoardBehindSer2net remote({std::string("--fault=") + c.fault}, labgrid_exporter());
     ASSERT_EQ(remote.board.line_path().rfind("/dev/", 0), 0u) << "labgrid exports only paths under /dev/";
     // Word for word what the exporter runs, and what docs/labgrid.md quotes.
     const std::string port = std::to_string(remote.server.port());

@@ -44,52 +44,59 @@ bool contains(const std::string& text, const std::string& words) { return text.f
 // The server's FLOWCONTROL-SUSPEND follows the last command of the set-up: it is in once this has passed.
 void let_the_server_settle() { std::this_thread::sleep_for(milliseconds(100)); }
 
+// A scripted server, SIM_CRC32_PORT naming it, and the line the program opens as COM1 there (null when the open
+// failed, with open_cause saying why); the test closes it.
+struct LineToAServer {
+    explicit LineToAServer(const Script& script)
+        : server(script), port("SIM_CRC32_PORT", server.address()), line(com_open("COM1", fpga_baud, &open_cause)) {}
+
+    ScriptedServer server;
+    ScopedEnv port;
+    Cause open_cause;
+    com_handle line;
+};
+
 TEST(ScriptedServer, SuspendedDataStayBackAndTheWriteWaitsToItsDeadline) {
     Script script;
     script.suspend_after_setup = true;
-    ScriptedServer server(script);
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
+    LineToAServer s(script);
+    ASSERT_NE(s.line, nullptr) << s.open_cause.text;
     let_the_server_settle();
 
     const std::vector<uint8_t> bytes = random_bytes(3000, 77);
     const auto start = steady::now();
-    const int written = com_write(line, bytes.data(), static_cast<int>(bytes.size()));
+    const int written = com_write(s.line, bytes.data(), static_cast<int>(bytes.size()));
     const long waited = elapsed_ms(start);
     EXPECT_LT(written, 3000) << "all went out although the server suspended the data";
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
     std::this_thread::sleep_for(milliseconds(100));
-    EXPECT_TRUE(server.data().empty()) << server.data().size() << " data bytes went out while suspended";
+    EXPECT_TRUE(s.server.data().empty()) << s.server.data().size() << " data bytes went out while suspended";
 
     // Resumed, the held bytes and the rest go out in order; a command sends what is held before itself.
-    server.resume();
-    ASSERT_EQ(com_write(line, bytes.data() + written, 3000 - written), 3000 - written) << com_failure(line).text;
-    EXPECT_TRUE(com_clear_receive_buffer(line)) << com_failure(line).text;
+    s.server.resume();
+    ASSERT_EQ(com_write(s.line, bytes.data() + written, 3000 - written), 3000 - written) << com_failure(s.line).text;
+    EXPECT_TRUE(com_clear_receive_buffer(s.line)) << com_failure(s.line).text;
     const auto deadline = steady::now() + milliseconds(2000);
-    while (server.data().size() < bytes.size() && steady::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
-    EXPECT_TRUE(server.data() == bytes) << server.data().size() << " of 3000 bytes, or out of order";
-    EXPECT_TRUE(com_close(line));
+    while (s.server.data().size() < bytes.size() && steady::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(s.server.data() == bytes) << s.server.data().size() << " of 3000 bytes, or out of order";
+    EXPECT_TRUE(com_close(s.line));
 }
 
 TEST(ScriptedServer, FloodOfNoticesDoesNotStretchARead) {
     Script script;
     script.flood_after_setup = true;
-    ScriptedServer server(script);
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
+    LineToAServer s(script);
+    ASSERT_NE(s.line, nullptr) << s.open_cause.text;
     uint8_t answer[4];
     const auto start = steady::now();
-    EXPECT_EQ(com_read(line, answer, 4), 0);
+    EXPECT_EQ(com_read(s.line, answer, 4), 0);
     const long waited = elapsed_ms(start);
     EXPECT_GE(waited, com_timeout_ms - 10);
     EXPECT_LT(waited, 4 * com_timeout_ms);
-    EXPECT_TRUE(contains(com_failure(line).text, "received 0 of 4 bytes")) << com_failure(line).text;
-    com_close(line);
+    EXPECT_TRUE(contains(com_failure(s.line).text, "received 0 of 4 bytes")) << com_failure(s.line).text;
+    com_close(s.line);
 }
 
 TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
@@ -109,18 +116,15 @@ TEST(ScriptedServer, CommandWithoutReplyFailsTheOpenAfterTwoSeconds) {
 // The line's settings as the server sees them: 115200 baud most significant byte first (00 01 C2 00), 8 data
 // bits, no parity, one stop bit, hardware flow control, DTR on.
 TEST(ScriptedServer, SeesTheLineSettingsInTheWireFormat) {
-    ScriptedServer server(Script{});
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
+    LineToAServer s(Script{});
+    ASSERT_NE(s.line, nullptr) << s.open_cause.text;
     const std::vector<std::vector<uint8_t>> expected{{1, 0x00, 0x01, 0xC2, 0x00}, {2, 8}, {3, 1}, {4, 1}, {5, 3}, {5, 8}};
     const auto deadline = steady::now() + milliseconds(2000);
-    while (server.commands().size() < expected.size() && steady::now() < deadline) {
+    while (s.server.commands().size() < expected.size() && steady::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(5));
     }
-    EXPECT_TRUE(server.commands() == expected) << server.commands().size() << " commands, or other bytes";
-    EXPECT_TRUE(com_close(line));
+    EXPECT_TRUE(s.server.commands() == expected) << s.server.commands().size() << " commands, or other bytes";
+    EXPECT_TRUE(com_close(s.line));
 }
 
 // The close waits for the server to close its own side (ser2net turns away a client that comes while it still
@@ -128,15 +132,12 @@ TEST(ScriptedServer, SeesTheLineSettingsInTheWireFormat) {
 TEST(ScriptedServer, CloseWaitsForTheServersClose) {
     Script script;
     script.close_delay_ms = 500;
-    ScriptedServer server(script);
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
+    LineToAServer s(script);
+    ASSERT_NE(s.line, nullptr) << s.open_cause.text;
     const auto start = steady::now();
-    EXPECT_TRUE(com_close(line));
+    EXPECT_TRUE(com_close(s.line));
     const long waited = elapsed_ms(start);
-    EXPECT_TRUE(server.closed()) << "the close returned before the server had closed its side";
+    EXPECT_TRUE(s.server.closed()) << "the close returned before the server had closed its side";
     EXPECT_LT(waited, com_timeout_ms + 1000);
 }
 
@@ -174,11 +175,8 @@ void count_alarm(int) {}
 TEST(ScriptedServer, SignalsDuringTheCloseDoNotEndItsWait) {
     Script script;
     script.close_delay_ms = 500;
-    ScriptedServer server(script);
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
+    LineToAServer s(script);
+    ASSERT_NE(s.line, nullptr) << s.open_cause.text;
     struct sigaction alarm_action {}, before {};
     alarm_action.sa_handler = count_alarm;
     sigemptyset(&alarm_action.sa_mask);
@@ -186,11 +184,11 @@ TEST(ScriptedServer, SignalsDuringTheCloseDoNotEndItsWait) {
     const itimerval every_20_ms{{0, 20000}, {0, 20000}};
     const itimerval off{};
     setitimer(ITIMER_REAL, &every_20_ms, nullptr);
-    const bool closed = com_close(line);
+    const bool closed = com_close(s.line);
     setitimer(ITIMER_REAL, &off, nullptr);
     sigaction(SIGALRM, &before, nullptr);
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(server.closed()) << "a signal ended the close's wait before the server had closed its side";
+    EXPECT_TRUE(s.server.closed()) << "a signal ended the close's wait before the server had closed its side";
 }
 
 // 0 when the line closed after an interruption, 1 when the close failed, 4 without a line.
@@ -232,18 +230,15 @@ TEST(ScriptedServer, PurgeCountsAndDropsWhatCameBeforeTheServersReply) {
     Script script;
     script.before_purge_reply = {'o', 'l', 'd', '!'};
     script.after_break_lift = {'n', 'e', 'w', '!'};
-    ScriptedServer server(script);
-    ScopedEnv port("SIM_CRC32_PORT", server.address());
-    Cause open_cause;
-    const com_handle line = com_open("COM1", fpga_baud, &open_cause);
-    ASSERT_NE(line, nullptr) << open_cause.text;
+    LineToAServer s(script);
+    ASSERT_NE(s.line, nullptr) << s.open_cause.text;
     int discarded = -1;
-    EXPECT_TRUE(com_send_break_discarding_input(line, &discarded)) << com_failure(line).text;
+    EXPECT_TRUE(com_send_break_discarding_input(s.line, &discarded)) << com_failure(s.line).text;
     EXPECT_EQ(discarded, 4);
     char received[5] = {};
-    EXPECT_EQ(com_read(line, received, 4), 4) << com_failure(line).text;
+    EXPECT_EQ(com_read(s.line, received, 4), 4) << com_failure(s.line).text;
     EXPECT_STREQ(received, "new!");
-    EXPECT_TRUE(com_close(line));
+    EXPECT_TRUE(com_close(s.line));
 }
 
 // A server that sets another value than the one asked for fails the open, naming both.

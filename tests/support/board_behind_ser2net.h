@@ -26,4 +26,11 @@ struct BoardBehindSer2net {
     ScopedEnv port;
 };
 
+// The settings of a ser2net started as labgrid's exporter starts it.
+inline Ser2netProcess::Settings labgrid_exporter() {
+    Ser2netProcess::Settings settings;
+    settings.as_labgrid_exporter = true;
+    return settings;
+}
+
 #endif  // TESTS_SUPPORT_BOARD_BEHIND_SER2NET_H_

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "support/program_run.h"
+#include "support/scratch.h"
 
 BoardProcess::BoardProcess(const std::string& link, const std::vector<std::string>& options)
     : BoardProcess(Binary{VIRTUAL_BOARD_BINARY}, link, options) {}
@@ -59,12 +59,7 @@ BoardProcess::BoardProcess(const Binary& binary, const std::string& link, const 
 
 BoardProcess::~BoardProcess() { stop(); }
 
-std::string BoardProcess::log() const {
-    std::ifstream in(log_path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string BoardProcess::log() const { return text_of_file(log_path_); }
 
 std::string BoardProcess::wait_for_log(size_t lines) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

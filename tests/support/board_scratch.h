@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/board_process.h"
+#include "support/program_run.h"
 #include "support/scratch.h"
 
 // Bound as `auto&& [dir, board] = BoardScratch(data, options);`: the data are in place before the board starts,
@@ -26,5 +27,15 @@ struct BoardScratch {
         return dir.file("board");
     }
 };
+
+// The command line that runs program (a binary and its arguments) with its port the board's link in dir.
+inline std::string on_the_board(const ScratchDir& dir, const std::string& program) {
+    return "env SIM_CRC32_PORT='" + dir.file("board") + "' " + program;
+}
+
+// Runs it in dir to its end.
+inline RunResult run_on_the_board(const ScratchDir& dir, const std::string& program) {
+    return run_in(dir.path(), on_the_board(dir, program));
+}
 
 #endif  // TESTS_SUPPORT_BOARD_SCRATCH_H_

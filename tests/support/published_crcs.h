@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "crc/catalogue.h"
+
 using Bytes = std::vector<uint8_t>;
 
 // Boost.CRC's CRC of bytes, most significant bit first: with the final XOR, as published, or without it (X 0), as
@@ -20,21 +22,16 @@ uint32_t boost_crc(const Bytes& bytes) {
     return static_cast<uint32_t>(crc.checksum());
 }
 
-// A CRC as the published catalogue of parametrised CRC algorithms gives it, with Boost.CRC of it as the oracle.
-struct Published {
-    const char* name;
-    int width;
-    uint32_t poly;
-    uint32_t init;
-    uint32_t xorout;
-    uint32_t check;
+// A CRC as the published catalogue of parametrised CRC algorithms gives it (the test's own values, in the
+// program's shape), with Boost.CRC of it as the oracle.
+struct Published : CatalogueEntry {
     uint32_t (*register_of)(const Bytes&);   // before the final XOR, in the CRC's own width
     uint32_t (*published_of)(const Bytes&);  // after it
 };
 
 template <int W, uint32_t P, uint32_t I, uint32_t X>
 Published published(const char* name, uint32_t check) {
-    return {name, W, P, I, X, check, &boost_crc<W, P, I, 0>, &boost_crc<W, P, I, X>};
+    return {{name, W, P, I, X, check}, &boost_crc<W, P, I, 0>, &boost_crc<W, P, I, X>};
 }
 
 // In the order the program lists them.

@@ -7,9 +7,28 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 setup=$root/scripts/setup.sh
 
-# Every group, as setup.sh names them when it refuses one; and the groups run.sh has it install.
+# Every group, as setup.sh names them when it refuses one.
 every_group=$({ "$setup" --list no-such-group 2>&1 >/dev/null || true; } | sed -n 's/^setup: no group no-such-group (\(.*\))$/\1/p' | tr -d ,)
-run_groups=$(sed -n 's|^"$root/scripts/setup.sh" \([a-z ]*\)$|\1|p' "$root/scripts/run.sh")
+# The groups run.sh has setup.sh install, as it asks when it runs: a copy of run.sh in a scratch folder, beside a
+# setup.sh that notes what it is asked and ends the run there, before anything is built.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/scripts"
+cp "$root/scripts/run.sh" "$scratch/scripts/run.sh"
+cat >"$scratch/scripts/setup.sh" <<'NOTE'
+#!/usr/bin/env bash
+echo "$*" >"$(dirname "$0")/../asked"
+exit 3
+NOTE
+chmod +x "$scratch/scripts/setup.sh"
+status=0
+bash "$scratch/scripts/run.sh" >"$scratch/said" 2>&1 </dev/null || status=$?
+if [ "$status" -ne 3 ] || [ ! -e "$scratch/asked" ]; then
+  echo "fresh_run_hidden_test: run.sh did not begin with setup.sh (status $status):" >&2
+  cat "$scratch/said" >&2
+  exit 1
+fi
+run_groups=$(cat "$scratch/asked")
 [ -n "$every_group" ] || { echo "fresh_run_hidden_test: setup.sh named no groups" >&2; exit 1; }
 [ -n "$run_groups" ] || { echo "fresh_run_hidden_test: run.sh runs no setup.sh group" >&2; exit 1; }
 

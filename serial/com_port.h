@@ -29,10 +29,11 @@ bool com_close(com_handle handle);
 // bytes already written could not leave within com_timeout_ms.
 bool com_send_break(com_handle handle);
 
-// The break that asks the board for its result: com_send_break's timing, with every byte received so far thrown
-// away just before the break is lifted. While the break holds the board's input low a sound board sends nothing,
-// so only what comes after the break can be its answer; *discarded says how many bytes were thrown away (those
-// of a board that answered early among them). Returns false as com_send_break does, or when the purge failed.
+// com_send_break's timing, with every byte received so far thrown away just before the break is lifted. While
+// the break holds the board's input low a sound board sends nothing, so after the break that asks for the result
+// only what comes next can be its answer, and after the opening break nothing from before the exchange is left;
+// *discarded says how many bytes were thrown away (those of a board that answered early among them). Returns
+// false as com_send_break does, or when the purge failed.
 bool com_send_break_discarding_input(com_handle handle, int* discarded);
 
 // Whether the line still has the settings com_open gave it: another program (stty, a terminal program, a library

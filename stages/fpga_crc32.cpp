@@ -1,4 +1,5 @@
-// FPGA CRC exchange: break, header, data, a break that purges before it is lifted, then the board's 4-byte result.
+// FPGA CRC exchange: break, header, data, break, then the board's 4-byte result; each break purges the input
+// just before it is lifted.
 #include "stages/fpga_crc32.h"
 
 #include <chrono>
@@ -109,7 +110,13 @@ CrcOutcome short_answer(com_handle port, int received, int early) {
 CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, uint32_t* result,
                     const std::string& what, bool shown) {
     Progress progress(what, static_cast<int>(data.size()), shown);
-    if (!com_send_break(port)) return failure(port, FailureLine::com_write);
+    // The opening break purges as the closing one does. What it throws away came before this exchange's header
+    // (an earlier host's answer, noise), so it is not counted as an answer before the closing break. A real
+    // board never sees a purge, as it is the host's own; a virtual board sees it on its pseudo-terminal, and so
+    // knows before the first exchange's data that its host purges in every break: a quiet span in the data (a
+    // host held up by load) never ends an exchange there.
+    int before_the_header = 0;
+    if (!com_send_break_discarding_input(port, &before_the_header)) return failure(port, FailureLine::com_write);
     progress.sending_data();
     if (!send_computation(port, data, init, poly, progress)) return failure(port, FailureLine::com_write);
     // Only what comes after the second break can be the result: whatever the board sent before it is lifted
@@ -141,8 +148,8 @@ CrcOutcome exchange(com_handle port, const std::vector<uint8_t>& data, uint32_t 
 }
 
 // The exchange, failed when the program was stopped during it: the line was quiet for as long as the program
-// was stopped, and a board takes a quiet line for a break, so whatever it answered is not the CRC of the data,
-// and not the board's fault.
+// was stopped, and a board that frames by silence (a virtual board behind a program that hides the purges) takes
+// a quiet line for a break, so whatever it answered may not be the CRC of the data, and is not the board's fault.
 CrcOutcome exchange_unstopped(com_handle port, const std::vector<uint8_t>& data, uint32_t init, uint32_t poly,
                               uint32_t* result, const std::string& what, bool shown) {
     const unsigned stops = interruption_stops();

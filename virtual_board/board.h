@@ -11,11 +11,11 @@
 struct BoardOptions {
     // The board's own fault and the one at its line, as --fault chose them.
     Faults faults;
-    // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal) and the host's
-    // purge inside its closing break did not show (a host that makes none) either. The test bench
-    // throws away what came in 200 ms after its last data byte (100 ms of quiet and 100 ms of break), just
-    // before it lifts the break, and then reads for 100 ms of quiet and 2000 ms more: an answer S after the last
-    // byte is read only if 200 ms < S < 2300 ms. The bounds keep 100 ms for a late wake-up of the test bench,
+    // A quiet line this long stands for a break where a break cannot be seen (a pseudo-terminal) and no purge,
+    // which the host makes inside each break, has shown either (a host behind a program that hides them). The
+    // test bench throws away what came in 200 ms after its last data byte (100 ms of quiet and 100 ms of break),
+    // just before it lifts the break, and then reads for 100 ms of quiet and 2000 ms more: an answer S after the
+    // last byte is read only if 200 ms < S < 2300 ms. The bounds keep 100 ms for a late wake-up of the test bench,
     // and 300 ms for the board's own lag behind the line; the default sits 200 ms clear of the purge.
     static constexpr std::chrono::milliseconds shortest_silence{300};
     static constexpr std::chrono::milliseconds longest_silence{2000};

@@ -66,10 +66,12 @@ class LineIo {
     const int stop_fd_;
     HostCount hosts_;
     std::chrono::steady_clock::time_point last_byte_ = std::chrono::steady_clock::now();
-    // The host purged its input (inside its closing break), or every host closed the line, and when.
+    // The host purged its input inside the break that ends the exchange open, and when; a purge while none is
+    // open (the host's opening break) ends nothing.
     bool purged_ = false;
-    // A purge has shown on this line: its hosts purge inside each closing break, so a quiet span in the middle of
-    // the data is a host (or the kernel's push of its bytes) held up by load, not the end of an exchange.
+    // A purge has shown on this line: its hosts purge inside each break (the opening one too, before any data), so
+    // a quiet span in the middle of the data is a host (or the kernel's push of its bytes) held up by load, not
+    // the end of an exchange.
     bool purges_show_ = false;
     bool closed_ = false;
     std::chrono::steady_clock::time_point purged_since_;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,24 +80,40 @@ struct SlowBoardCase : NamedCase {
     Phase phase;
 };
 
-class BoardStoppedLongerThanTheSilence : public ::testing::TestWithParam<SlowBoardCase> {};
+// How the run's bytes are held up on their way to the board, for twice its silence.
+enum class HoldUp {
+    board_stopped,   // the board stopped (descheduled under load): the bytes wait for it in the pseudo-terminal
+    output_stopped,  // the line's output stopped (the program or the kernel held up): nothing waits for the board
+};
 
-// A board held up (stopped here, descheduled under load) for twice its silence while the program goes on writing:
-// the bytes waiting in the pseudo-terminal are not a quiet line, so the run is one exchange per computation.
-TEST_P(BoardStoppedLongerThanTheSilence, TakesTheWaitingBytesAsData) {
-    const SlowBoardCase& c = GetParam();
-    const std::vector<uint8_t> bytes = random_bytes(51200, 98);
+// A run whose bytes are held up so at the case's phase agrees, in one exchange per computation.
+void expect_one_exchange_each(HoldUp how, const SlowBoardCase& c, uint32_t seed) {
+    const std::vector<uint8_t> bytes = random_bytes(51200, seed);
     auto&& [dir, board] = BoardScratch(bytes, {"--silence=300"});
+    // The line's output is stopped from a descriptor of the test's own, opened before the watch that counts the
+    // run's opens.
+    int flow = -1;
+    if (how == HoldUp::output_stopped) {
+        flow = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(flow, 0);
+    }
     OpenWatch opens(board.line_path());
     RunResult result;
     {
         RunningProgram run(dir.path(), run_command(dir));
         const bool reached = reach_phase(c.phase, c.computation, opens, board, line_count(board.log()));
-        ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);
+        const bool held = how == HoldUp::board_stopped ? kill(board.pid(), SIGSTOP) == 0 : tcflow(flow, TCOOFF) == 0;
+        // Well inside the 2 s a write may wait for the line.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
+        if (how == HoldUp::board_stopped) {
+            kill(board.pid(), SIGCONT);
+        } else {
+            tcflow(flow, TCOON);
+        }
         result = run.wait();
+        if (flow >= 0) close(flow);
         ASSERT_TRUE(reached) << "the phase never came; " << board.log();
+        ASSERT_TRUE(held);
     }
     const Pair pair = oracle_pair(bytes);
     EXPECT_EQ(result.status, 0) << result.errors << board.log();
@@ -106,11 +123,31 @@ TEST_P(BoardStoppedLongerThanTheSilence, TakesTheWaitingBytesAsData) {
     EXPECT_EQ(log.find("framed by silence"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoardStoppedLongerThanTheSilence,
-                         ::testing::Values(SlowBoardCase{{"crc32_data_start"}, 1, Phase::data_start},
-                                           SlowBoardCase{{"crc32_data_middle"}, 1, Phase::data_middle},
-                                           SlowBoardCase{{"crc16_data_middle"}, 2, Phase::data_middle}),
-                         case_name<SlowBoardCase>);
+const auto slow_board_cases = ::testing::Values(SlowBoardCase{{"crc32_data_start"}, 1, Phase::data_start},
+                                                SlowBoardCase{{"crc32_data_middle"}, 1, Phase::data_middle},
+                                                SlowBoardCase{{"crc16_data_middle"}, 2, Phase::data_middle});
+
+class BoardStoppedLongerThanTheSilence : public ::testing::TestWithParam<SlowBoardCase> {};
+
+// A board held up (stopped here, descheduled under load) for twice its silence while the program goes on writing:
+// the bytes waiting in the pseudo-terminal are not a quiet line, so the run is one exchange per computation.
+TEST_P(BoardStoppedLongerThanTheSilence, TakesTheWaitingBytesAsData) {
+    expect_one_exchange_each(HoldUp::board_stopped, GetParam(), 98);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardStoppedLongerThanTheSilence, slow_board_cases, case_name<SlowBoardCase>);
+
+class OutputHeldLongerThanTheSilence : public ::testing::TestWithParam<SlowBoardCase> {};
+
+// The program's bytes held back on their way to the board for twice its silence in the middle of the data, as a
+// loaded machine's kernel or flow control holds them: the line is truly quiet. The program purges in its opening
+// break, so the board knows before the first exchange's data that its host purges in every break: even that
+// exchange, on a fresh board, is one exchange, never two framed by the quiet span.
+TEST_P(OutputHeldLongerThanTheSilence, IsOneExchangeFromTheFirstOn) {
+    expect_one_exchange_each(HoldUp::output_stopped, GetParam(), 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputHeldLongerThanTheSilence, slow_board_cases, case_name<SlowBoardCase>);
 
 // Stops the board and waits until it is stopped, so that what the test does next comes to it in one wake.
 bool stop_board(const BoardProcess& board) {

@@ -19,6 +19,7 @@
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
+#include "support/pty_bridge.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 
@@ -124,12 +125,15 @@ TEST_P(StoppedInTheData, AndNotAnsweredSaysItWasStoppedAsWellAsTheTimeOut) {
     EXPECT_EQ(result.status, 1);
 }
 
-// Against the gateware, which takes the pause for a break and answers for the bytes before it. At 104 clocks
-// per bit the board sets the pace, and the program's write calls say how far the data have come.
+// Against the gateware behind a program that hides the run's purges, opens and closes (as socat's pty pair does),
+// so that the board frames by silence alone: it takes the pause for a break and answers for the bytes before it.
+// (Where the run's purges show, the pause ends nothing: stalled_board_test.cpp.) At 104 clocks per bit the board
+// sets the pace, and the program's write calls say how far the data have come.
 TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {
     const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
     auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY, true);
+    const PtyBridge bridge(board.line_path());
+    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + bridge.host_path() + "' " SIM_CRC32_BINARY, true);
     // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";

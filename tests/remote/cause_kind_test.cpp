@@ -219,6 +219,37 @@ CrcOutcome board_that_answers_late(Scene& scene) { return board_with_fault(scene
 // Two answers where one was asked for: a second board on the line, or one answering twice.
 CrcOutcome board_that_answers_twice(Scene& scene) { return board_with_fault(scene, "twice"); }
 
+// Bytes that stood on the line before the run (an earlier exchange's answer that came after its reader had gone),
+// then a board that never answers: the opening break throws them away as not this exchange's, so they are not told
+// as an answer before the closing break.
+CrcOutcome bytes_on_the_line_before_the_exchange(Scene& scene) {
+    PtyPair line;
+    // Raw, so that the bytes wait as they are; held by this process, which holds the master too, so no other
+    // program has the line open.
+    const int held = open(line.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios settings{};
+    if (held < 0 || tcgetattr(held, &settings) != 0) {
+        scene.skipped = "the line could not be opened";
+        return CrcOutcome::result(0);
+    }
+    cfmakeraw(&settings);
+    tcsetattr(held, TCSANOW, &settings);
+    line.write_master({0x5A, 0xA5, 0x5A, 0xA5});
+    int waiting = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((ioctl(held, FIONREAD, &waiting) != 0 || waiting < 4) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (waiting < 4) scene.skipped = "the bytes never reached the line";
+    // The board takes everything and answers nothing; it stops listening 3 s after the last byte, while the
+    // program still waits for the answer.
+    std::thread board([&] { line.read_master(static_cast<size_t>(-1), std::chrono::milliseconds(3000)); });
+    const CrcOutcome outcome = exchange_with(line.slave_path());
+    board.join();
+    close(held);
+    return outcome;
+}
+
 // Another program opens the line during the data and flushes its input, as pyserial's open does, and keeps it
 // open: the virtual board takes the flush for the lift of a break and answers then, before the run's own break.
 CrcOutcome input_flushed_by_another_program(Scene& scene) {
@@ -422,6 +453,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{{"board_that_answers_late"}, board_that_answers_late, no_result, CauseKind::answered_late, ""},
         KindCase{{"board_that_answers_twice"}, board_that_answers_twice, no_result, CauseKind::answered_twice,
                  "more came than one answer: 'fuser -v"},
+        KindCase{{"bytes_on_the_line_before_the_exchange"}, bytes_on_the_line_before_the_exchange, no_result,
+                 CauseKind::no_answer, "the board sent nothing back"},
         KindCase{{"input_flushed_by_another_program"}, input_flushed_by_another_program, no_result,
                  CauseKind::line_shared, "can read or flush the board's answer"},
         KindCase{{"line_held_open_by_another_program"}, line_held_open_by_another_program, no_result,
@@ -473,6 +506,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " after the break, and 4 before it was lifted: the board answered before the break; other programs "
                  "have the line open: "},
         TextCase{{"held_open"}, line_held_open_by_another_program, "; other programs have the line open: "},
+        TextCase{{"before_the_exchange"}, bytes_on_the_line_before_the_exchange, ": received 0 of 4 bytes in ",
+                 "before it was lifted"},
         TextCase{{"early"}, board_that_answers_early, " after the break, and 4 before it was lifted"},
         TextCase{{"stopped_early"}, stopped_with_an_early_answer,
                  " after the break, and 4 before it was lifted; the program was stopped during the exchange (SIGTSTP "

@@ -40,18 +40,24 @@ using std::chrono::milliseconds;
 
 const std::vector<uint8_t> crc32_header(crc32_set.header.begin(), crc32_set.header.end());
 
-// The program's side of one exchange, with a pause between two parts of the data.
-uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered) {
+// The program's side of one exchange, with a pause between two parts of the data; the opening break purges the
+// input where opening_purge says so.
+uint32_t exchange_in_parts(const std::vector<std::vector<uint8_t>>& parts, milliseconds pause, int* answered,
+                           bool opening_purge = false) {
     Cause open_cause;
     const com_handle port = com_open("COM1", 115200, &open_cause);
     if (port == nullptr) return 0;
-    com_send_break(port);
+    int discarded = 0;
+    if (opening_purge) {
+        com_send_break_discarding_input(port, &discarded);
+    } else {
+        com_send_break(port);
+    }
     com_write(port, crc32_header.data(), 8);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(pause);
         for (const uint8_t byte : parts[i]) com_write(port, &byte, 1);
     }
-    int discarded = 0;
     com_send_break_discarding_input(port, &discarded);
     unsigned char answer[4] = {};
     *answered = com_read(port, answer, 4);
@@ -103,6 +109,7 @@ TEST(VirtualBoard, GapsShorterThanTheSilenceStayInsideOneExchange) {
 
 struct QuietSpanCase : NamedCase {
     bool purged_exchange_before;  // a whole exchange, ended by the host's purge, came first on this board
+    bool opening_purge;           // the exchange with the quiet span purges in its opening break, as sim_crc32 does
     size_t exchanges_logged;      // for the exchange with the quiet span
 };
 
@@ -110,8 +117,9 @@ class QuietSpanInTheData : public ::testing::TestWithParam<QuietSpanCase> {};
 
 // A host quiet for 1000 ms (over twice the silence) in the middle of its data. Until a purge has shown on the line
 // the board cannot tell a host that hides its purges, so the quiet span ends the exchange and the log says so;
-// once one has, its hosts purge in every closing break, and the quiet span is a host held up (by load, say),
-// which a real board, seeing no break, takes as one exchange too.
+// once one has (in a closing break before, or in this exchange's opening break, even on a fresh board), its hosts
+// purge in every break, and the quiet span is a host held up (by load, say), which a real board, seeing no
+// break, takes as one exchange too.
 TEST_P(QuietSpanInTheData, EndsTheExchangeOnlyWhereNoPurgeHasShown) {
     const QuietSpanCase& c = GetParam();
     ScratchDir dir;
@@ -125,7 +133,7 @@ TEST_P(QuietSpanInTheData, EndsTheExchangeOnlyWhereNoPurgeHasShown) {
         before = 1;
     }
     const std::vector<std::vector<uint8_t>> parts{random_bytes(400, 12), random_bytes(400, 13)};
-    const uint32_t result = exchange_in_parts(parts, milliseconds(1000), &answered);
+    const uint32_t result = exchange_in_parts(parts, milliseconds(1000), &answered, c.opening_purge);
     const std::string log = board.wait_for_log(before + c.exchanges_logged);
     EXPECT_EQ(static_cast<size_t>(occurrences(log, "\n")), before + c.exchanges_logged) << log;
     if (c.exchanges_logged == 1) {
@@ -140,8 +148,9 @@ TEST_P(QuietSpanInTheData, EndsTheExchangeOnlyWhereNoPurgeHasShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuietSpanInTheData,
-                         ::testing::Values(QuietSpanCase{{"before_any_purge"}, false, 2},
-                                           QuietSpanCase{{"after_a_purged_exchange"}, true, 1}),
+                         ::testing::Values(QuietSpanCase{{"before_any_purge"}, false, false, 2},
+                                           QuietSpanCase{{"after_a_purged_exchange"}, true, false, 1},
+                                           QuietSpanCase{{"after_a_purge_in_its_opening_break"}, false, true, 1}),
                          case_name<QuietSpanCase>);
 
 // A break inside one open session is only what a real board takes for one: a host that sends a second header and

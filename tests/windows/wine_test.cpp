@@ -29,9 +29,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// What stands at COM1's link during a run: the virtual board, nothing at all, a line whose output is stopped
-// (it takes no byte, as when CTS never rises), or a board switched off once the first header has come.
-enum class Line { board, none, stopped, switched_off };
+// What stands at COM1's link during a run: the virtual board, the board with the run's bytes held back on their way
+// for over twice its silence in the first exchange's data, nothing at all, a line whose output is stopped (it takes
+// no byte, as when CTS never rises), or a board switched off once the first header has come.
+enum class Line { board, held, none, stopped, switched_off };
 
 const char* const cant_write = "Can't write COM port\n";
 const char* const cant_read = "Can't read FPGA result\n";
@@ -93,6 +94,9 @@ std::vector<Case> cases() {
         faulty_board("BoardAnswersTwoBytes", "short", cant_read),
         // An answer before the break that asks for it is thrown away with whatever came before the break's end.
         answers_early,
+        // PurgeComm in the opening break shows to the board as tcflush does: even the first exchange on a fresh
+        // board is one exchange, whatever quiet comes in its data.
+        Case{{"OutputHeldInTheFirstExchangesData"}, random_bytes(51200, 12), "", Line::held, "none", "", "", 0, 2, ""},
         // The write's time-out, and a write to a line that has gone.
         test_line("LineTakesNoByte", Line::stopped, cant_write, cant_write, "0 bytes:"),
         test_line("BoardSwitchedOffAfterTheHeader", Line::switched_off, cant_write, cant_open,
@@ -108,6 +112,10 @@ class LineUnderTest {
         switch (c.line) {
             case Line::board:
                 board_.emplace(com1_link(), std::vector<std::string>{std::string("--fault=") + c.fault});
+                break;
+            case Line::held:
+                board_.emplace(com1_link(), std::vector<std::string>{"--silence=300"});
+                hold_the_first_data();
                 break;
             case Line::none: unlink_com1(); break;
             case Line::stopped: stop_a_line(); break;
@@ -139,6 +147,23 @@ class LineUnderTest {
         hold_slave();
         if (tcflow(held_slave_, TCOOFF) != 0) throw std::runtime_error("cannot stop " + pty_->slave_path());
         link_com1_to(pty_->slave_path());
+    }
+
+    // Once the board has 1,000 bytes of the first exchange's data, the line's output is stopped for 700 ms (well
+    // inside the 2 s a write may wait) from a descriptor of the test's own, so that nothing waits for the board.
+    void hold_the_first_data() {
+        held_slave_ = open(board_->line_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (held_slave_ < 0) throw std::runtime_error("cannot open " + board_->line_path());
+        const long before = board_->bytes_read();
+        watcher_ = std::thread([this, before] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (board_->bytes_read() - before < 8 + 1000 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+            tcflow(held_slave_, TCOOFF);
+            std::this_thread::sleep_for(milliseconds(700));
+            tcflow(held_slave_, TCOON);
+        });
     }
 
     void switch_off_after_the_header() {
@@ -203,7 +228,7 @@ TEST_P(WindowsBuild, PrintsWhatTheLinuxBuildPrintsWithTheSameStatus) {
     EXPECT_NE(windows_run.errors.find(c.errors_say), std::string::npos) << windows_run.errors;
     // Header, byte count and result of every exchange as the board saw them, or the bytes a line got.
     EXPECT_EQ(windows_seen, linux_seen);
-    if (c.line == Line::board) {
+    if (c.line == Line::board || c.line == Line::held) {
         EXPECT_EQ(static_cast<size_t>(std::count(linux_seen.begin(), linux_seen.end(), '\n')), c.exchanges)
             << linux_seen;
     } else {

@@ -9,6 +9,7 @@
 # and the answer awaited before the next.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/board_run.sh"
 # valgrind comes with the build group.
 "$root/scripts/setup.sh" build
 if [ $# -lt 1 ]; then
@@ -26,8 +27,8 @@ head -c 51200 /dev/urandom >"$work/data"
 valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/callgrind" "$board_binary" \
   --clocks-per-bit="$clocks_per_bit" "$work/board" >"$work/ready" 2>"$work/board.log" &
 board=$!
-for _ in $(seq 600); do [ -s "$work/ready" ] && break; sleep 0.1; done
-if [ ! -s "$work/ready" ]; then
+# Under callgrind the board takes far longer to start than start_board waits.
+if ! wait_until 60 "$board" test -s "$work/ready"; then
   echo "board_instructions: the virtual board did not start:" >&2
   cat "$work/board.log" "$work/callgrind" >&2
   exit 1

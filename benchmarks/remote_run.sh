@@ -38,11 +38,7 @@ connection: &board
 EOF
 ser2net -n -c "$work/ser2net.yaml" > "$work/ser2net.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-  listening "$port" && break
-  sleep 0.05
-done
-listening "$port" || { echo "remote_run: ser2net did not start" >&2; cat "$work/ser2net.log" >&2; exit 1; }
+wait_until 5 "${pids[-1]}" listening "$port" || { echo "remote_run: ser2net did not start" >&2; cat "$work/ser2net.log" >&2; exit 1; }
 
 # Seconds a run takes with SIM_CRC32_PORT=$1; its output goes to $2. A run that ends with another status than
 # $3 (0 with a board, 1 without) is no figure: it fails the benchmark.

@@ -21,12 +21,13 @@ take_program_and_board() {
   board_binary=$(realpath "${2:-$root/build/release/virtual_board/virtual_board}")
 }
 
-# A fresh scratch directory in $work; on exit the board ($board, unless a script stopped it and emptied that) and
-# every process named in $pids are stopped, and the directory removed.
+# A fresh scratch directory in $work, where start_board puts its board; on exit the board ($board, unless a script
+# stopped it and emptied that) and every process named in $pids are stopped, and the directory removed.
 make_work_dir() {
   work=$(mktemp -d)
   pids=()
   board=
+  board_link="$work/board" board_ready="$work/ready" board_log="$work/board.log"
   trap stop_and_clean_up EXIT
 }
 stop_and_clean_up() {
@@ -34,20 +35,34 @@ stop_and_clean_up() {
   rm -rf "$work"
 }
 
-# Starts a virtual board on the pseudo-terminal $work/board, its ready line in $work/ready and its messages in
-# $work/board.log, and waits up to 5 s for it; its process id goes to $board. A board that does not
-# start ends the script with its messages: start_board NAME BINARY [OPTIONS...]
+# Runs COMMAND every 50 ms until it succeeds, for up to SECONDS, and no longer once process PID (unless "") has
+# ended: wait_until SECONDS PID COMMAND...; the status is that of COMMAND's last run.
+wait_until() {
+  local tries=$(($1 * 20)) pid=$2
+  shift 2
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  "$@"
+}
+
+# Starts a virtual board on the pseudo-terminal $board_link, its ready line in $board_ready and its messages in
+# $board_log (make_work_dir puts them in $work), and waits up to 5 s for it, or until it ends; its process id goes
+# to $board. A board that does not start ends the script, status 1, with its messages:
+# start_board NAME BINARY [OPTIONS...]
 start_board() {
   local name=$1 binary=$2
   shift 2
-  rm -f "$work/board" "$work/ready"
-  "$binary" "$@" "$work/board" >"$work/ready" 2>"$work/board.log" &
+  rm -f "$board_link" "$board_ready" "$board_log"
+  "$binary" "$@" "$board_link" >"$board_ready" 2>"$board_log" &
   board=$!
-  for _ in $(seq 100); do
-    [ -s "$work/ready" ] && return 0
-    sleep 0.05
-  done
-  echo "$name: the virtual board did not start:" >&2
-  cat "$work/board.log" >&2
+  wait_until 5 "$board" test -s "$board_ready" && return 0
+  # A reader of standard error that has gone loses these lines; the status stays.
+  {
+    echo "$name: the virtual board did not start; its messages:"
+    sed 's/^/  /' "$board_log"
+  } >&2 2>/dev/null || true
   exit 1
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree quietly, showing the build's messages only when it fails:
 # build.sh DIR [--target TARGET]... [--if-new OPTION]... [cmake options...]
+# With --preset=NAME among the options, DIR is that configure preset's tree, and it is built by the build preset of
+# that name (its targets, unless --target names others).
 # An --if-new option is given only to a tree that has never been configured: a tree keeps what it was set up with
 # (so that a run's build and a test build share one tree without rebuilding it).
 set -euo pipefail
@@ -9,6 +11,7 @@ dir=$1
 shift
 targets=()
 options=()
+build=(cmake --build "$dir")
 while [ $# -gt 0 ]; do
   if [ "$1" = --target ]; then
     targets+=(--target "$2")
@@ -17,6 +20,7 @@ while [ $# -gt 0 ]; do
     [ -f "$dir/CMakeCache.txt" ] || options+=("$2")
     shift 2
   else
+    case $1 in --preset=*) build=(cmake --build "$1") ;; esac
     options+=("$1")
     shift
   fi
@@ -39,7 +43,7 @@ if ! cmake -S "$root" -B "$dir" "${options[@]}" >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
-if ! cmake --build "$dir" -j"$(nproc)" "${targets[@]}" >>"$log" 2>&1; then
+if ! (cd "$root" && "${build[@]}" -j"$(nproc)" "${targets[@]}") >>"$log" 2>&1; then
   # CMake's, make's and Ninja's progress lines say nothing about what went wrong.
   echo "build: building $dir failed (log: $log):" >&2
   grep -Ev '^-- |^\[ *[0-9]+%\] |^\[[0-9]+/[0-9]+\] |^Consolidate compiler generated dependencies|^gmake\[[0-9]+\]: (Entering|Leaving) directory' "$log" >&2

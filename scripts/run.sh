@@ -35,24 +35,13 @@ board_dir="$root/build/board"
 if [ -n "${SIM_CRC32_PORT:-}" ]; then
   say "the FPGA stage uses $SIM_CRC32_PORT, as SIM_CRC32_PORT says (unset it to use the virtual board)"
 else
+  . "$root/scripts/board_run.sh"
   mkdir -p "$board_dir"
-  rm -f "$board_dir/ready" "$board_dir/log"
+  board='' board_link="$board_dir/COM1" board_ready="$board_dir/ready" board_log="$board_dir/log"
+  trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true' EXIT
   # Word splitting is wanted here: the variable holds options as a shell command line writes them.
   # shellcheck disable=SC2086
-  "$root/build/release/virtual_board/virtual_board" ${SIM_CRC32_BOARD_OPTIONS:-} "$board_dir/COM1" \
-    >"$board_dir/ready" 2>"$board_dir/log" &
-  board=$!
-  trap 'kill "$board" 2>/dev/null || true; wait "$board" 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do
-    [ -s "$board_dir/ready" ] && break
-    kill -0 "$board" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ ! -s "$board_dir/ready" ]; then
-    say "the virtual board did not start; its messages:"
-    show_indented "$board_dir/log"
-    exit 1
-  fi
+  start_board run "$root/build/release/virtual_board/virtual_board" ${SIM_CRC32_BOARD_OPTIONS:-}
   export SIM_CRC32_PORT="$board_dir/COM1"
   say "the FPGA stage uses a virtual board on build/board/COM1${SIM_CRC32_BOARD_OPTIONS:+ ($SIM_CRC32_BOARD_OPTIONS)} (SIM_CRC32_PORT names a real board's port)"
 fi

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, the Windows build under Wine among them, then prints one summary.
 # Quick loop, Linux only: bash scripts/test.sh --linux (the Linux tree alone; no Windows build, Wine or sanitizers).
-# Each ctest label is a group of its own, and the groups run at once (each test has its own board, port and scratch
-# directory), so that those that wait on lines run beside those that compute: the Windows tests as soon as their
-# executables are built; once the tree is built, the labels that wait on lines (program, serial, remote, docs) in one ctest
-# run with three tests a core, the fuzzer in another, the labels that compute in a third. Builds and the groups that
-# compute run at a lower priority (nice), so that a board or a program waiting on its line gets a core at once
-# while they take what is left.
-# The sanitizer tree (the sanitize preset) builds beside them; then the unit tests run again under AddressSanitizer
-# and UBSan, through ctest and as whole shuffled processes, and so do the traced board's tests. A group that fails
-# does not stop the others; the status is then 1. The summary gives each group's wall time and the whole run's.
+# Driven by CMakePresets.json: the windows and sanitize workflows run side by side with the Linux part, which
+# takes the linux workflow's steps by their presets (the tests tree configured and built, then its test presets)
+# but runs the test presets at once, as each test has its own board, port and scratch directory: the Windows tests
+# as soon as their executables are built; once the tree is built, the labels that wait on lines (program, serial,
+# remote, docs) three tests a core, the fuzzer in a run of its own, the labels that compute in a third. Builds,
+# the groups that compute and the sanitizer workflow run at a lower priority (nice), so that a board or a program
+# waiting on its line gets a core at once while they take what is left.
+# Each ctest label of the Linux part is a group of the summary, and so is each test step of the sanitize workflow.
+# A group that fails does not stop the others; the status is then 1. The summary gives each build's time, each
+# group's wall time and the whole run's.
 # SIM_CRC32_FRESH_RUN_STATUS=N (set by .ci/run) counts scripts/check_fresh_run.sh's status N in the summary.
 set -euo pipefail
 began=$EPOCHREALTIME
@@ -30,24 +31,25 @@ else
   "$root/scripts/setup.sh" windows build fpga remote fuzz
 fi
 
+# cmake and ctest find the presets in the source tree.
+cd "$root"
+
 logs="$root/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs/records"
 
 # Tests a core for the labels whose tests mostly wait on lines and boards, as a program's run does on its exchange;
-# a test that keeps a core busy claims as many slots (sim_crc32_tests_per_core in tests/CMakeLists.txt).
+# a test that keeps a core busy claims as many slots (PROCESSORS, sim_crc32_tests_per_core in tests/CMakeLists.txt).
+# The test presets' job counts are for a machine of eight cores; here they follow the machine's.
 tests_per_core=3
 line_jobs=$(($(nproc) * tests_per_core))
-# Every tree is built here before its tests run, so the test that builds it, which ctest run alone puts first
-# (cmake/TestsNeedTheBuild.cmake), is left out: in runs side by side with a build it would build the same tree.
-tree_built=(-FA '^test_executables_built$' -E '^build_test_executables$')
 # What computes runs at this lower priority: builds, proofs, the fuzzer, the sanitizer groups.
 computing_niceness=10
 computing=(nice -n "$computing_niceness")
 
-# Seconds since T (an $EPOCHREALTIME), rounded: seconds_since T
+# Seconds from T to NOW (two $EPOCHREALTIME values; NOW by default the present), rounded: seconds_since T [NOW]
 seconds_since() {
-  local now=$EPOCHREALTIME then=$1
+  local then=$1 now=${2:-$EPOCHREALTIME}
   echo $(((10#${now//[!0-9]/} - 10#${then//[!0-9]/} + 500000) / 1000000))
 }
 
@@ -85,102 +87,106 @@ build() {
   printf '%s in %s\n' "$what" "$(shown_time "$(seconds_since "$start")")" >>"$logs/records/builds"
 }
 
-# A count from the head of ctest's JUnit report: junit_count ATTRIBUTE FILE
+# Each line of a command's output after the time it came (an $EPOCHREALTIME), for the groups' wall times:
+# timed COMMAND...
+timed() {
+  "$@" 2>&1 | while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"; done
+}
+
+# A timed log without its times: untimed LOG
+untimed() {
+  sed 's/^[0-9.]* //' "$1"
+}
+
+# A count from the head of ctest's JUnit report (its run's wall time for "time"): junit_count ATTRIBUTE FILE
 junit_count() {
   local n
   n=$(grep -o "$1=\"[0-9]*\"" "$2" 2>/dev/null | head -1 | tr -dc 0-9) || true
   echo "${n:-0}"
 }
 
-# Shows what failed in a ctest log: only the failing tests' lines, their output and ctest's list of them.
+# Shows what failed in a ctest run, from its timed log: only the failing tests' lines, their output and ctest's
+# list of them: show_failures WHAT FAILED TESTS LOG
 show_failures() {
-  grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' "$1" | cat -s >&2
+  echo "test: $1: $2 of $3 failed (log: $4):" >&2
+  untimed "$4" | grep -Ev '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest |^Test project |^Label Time Summary:|sec\*proc \([0-9]+ tests?\)$|^Total Test time ' | cat -s >&2
 }
 
-# Runs one group of tests through ctest, its output in a log: ctest_group PART NAME TREE NICENESS [ctest options...]
-# What failed is shown at once, with the failing tests' output; the counts go to the summary.
-ctest_group() {
-  local part=$1 name=$2 tree=$3 niceness=$4 start=$EPOCHREALTIME
-  shift 4
-  local slug=${name//[^A-Za-z0-9]/_}
-  local log="$logs/$slug.log" junit="$logs/$slug.xml"
-  echo "test: $name"
-  rm -f "$junit"
-  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$(nproc)" --output-junit "$junit" "${tree_built[@]}" "$@" \
-    >"$log" 2>&1 || true
-  local tests failures skipped
-  tests=$(junit_count tests "$junit")
-  if [ "$tests" -eq 0 ]; then
-    # No tests in a group that ctest listed, or no report at all: ctest itself went wrong.
-    echo "test: $name: ctest ran no test (log: $log):" >&2
-    cat "$log" >&2
-    record "$part" "$name" 0 1 0 "$(seconds_since "$start")"
-    return
-  fi
-  failures=$(junit_count failures "$junit")
-  skipped=$(($(junit_count skipped "$junit") + $(junit_count disabled "$junit")))
-  if [ "$failures" -gt 0 ]; then
-    echo "test: $name: $failures of $tests failed (log: $log):" >&2
-    show_failures "$log"
-  fi
-  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(seconds_since "$start")" \
-    "$(first_failing "$log")"
-}
-
-# Every label of a tree's tests is a group, tests without a label one more; all of them run in one ctest run, and
-# each group's counts and wall time are taken from its report: label_groups PART TREE JOBS NICENESS [ctest options...]
+# Runs one test preset in its tree (at once beside the others: this machine's job count, at NICENESS); every label
+# of its tests is a group, tests without a label one more, each group's counts and wall time taken from the
+# preset's JUnit report (PRESET.xml in the tree) and the timed log: label_groups PART TREE PRESET JOBS NICENESS
 label_groups() {
-  local part=$1 tree=$2 jobs=$3 niceness=$4
-  shift 4
-  local log="$logs/$part.log" junit="$logs/$part.xml" listing="$logs/$part.json" failures
-  echo "test: the labels of ${tree#"$root/"} at once${*:+ ($*)}"
+  local part=$1 tree=$2 preset=$3 jobs=$4 niceness=$5
+  local log="$logs/$part.log" junit="$tree/$preset.xml" listing="$logs/$part.json" failures
+  echo "test: the test preset $preset"
   rm -f "$junit"
   ctest --test-dir "$tree" --show-only=json-v1 >"$listing" 2>"$log.listing" || true
-  # Each line of ctest's output after the time it came, for the groups' wall times.
-  nice -n "$niceness" ctest --test-dir "$tree" --output-on-failure -j"$jobs" --output-junit "$junit" "${tree_built[@]}" "$@" 2>&1 |
-    while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"; done >"$log" || true
+  timed nice -n "$niceness" ctest --preset "$preset" -j"$jobs" >"$log" || true
   if ! python3 "$root/scripts/test_groups.py" "$listing" "$junit" "$log" >"$logs/$part.tsv" 2>>"$log.listing"; then
-    echo "test: ctest ran no test in ${tree#"$root/"} (log: $log):" >&2
-    cat "$log.listing" "$log" >&2
-    record "$part" "the tests of ${tree#"$root/"}" 0 1
+    echo "test: ctest ran no test of the preset $preset (log: $log):" >&2
+    cat "$log.listing" >&2
+    untimed "$log" >&2
+    record "$part" "the test preset $preset" 0 1
     return
   fi
   cat "$logs/$part.tsv" >>"$logs/records/$part"
   failures=$(junit_count failures "$junit")
-  if [ "$failures" -gt 0 ]; then
-    echo "test: $failures of the tests of ${tree#"$root/"} failed (log: $log):" >&2
-    sed 's/^[0-9.]* //' "$log" >"$log.plain"
-    show_failures "$log.plain"
-  fi
+  [ "$failures" -eq 0 ] || show_failures "the test preset $preset" "$failures" "$(junit_count tests "$junit")" "$log"
 }
 
-# Runs each GoogleTest executable of a label's tests as one process, its tests in a shuffled order, twice: a fault
-# that one test leaves behind for another hides from ctest, which gives every test a fresh process.
-# shuffled_whole PART NAME TREE LABEL
-shuffled_whole() {
-  local part=$1 name=$2 tree=$3 label=$4 passed=0 failed=0 directory executable log seed start=$EPOCHREALTIME
-  echo "test: $name"
-  if ! ctest --test-dir "$tree" -L "$label" --show-only=json-v1 >"$logs/listing.json" ||
-    ! cmake -DLISTING="$logs/listing.json" -DOUT="$logs/executables.txt" -P "$root/scripts/ctest_executables.cmake"; then
-    echo "test: $name: cannot list the executables of $tree" >&2
-    : >"$logs/executables.txt"
+# Runs a workflow preset at the priority of what computes, its output in a log: its configure and build steps
+# make the summary's line of builds (BUILT names what they build), each of its test steps one group, named as
+# the summary shows it. A tree that does not build counts as one failure, and the status is then 1.
+# The workflow's tree is build/NAME: workflow PART NAME BUILT [TEST_PRESET:GROUP_NAME]...
+workflow() {
+  local part=$1 name=$2 built=$3 start=$EPOCHREALTIME status=0 step preset group end
+  shift 3
+  local log="$logs/workflow-$name.log"
+  echo "test: the workflow $name (cmake --workflow --preset $name)"
+  for step in "$@"; do rm -f "build/$name/${step%%:*}.xml"; done
+  timed "${computing[@]}" cmake --workflow --preset "$name" >"$log" || status=$?
+  # The build is over when the first test step begins, or when the workflow ends if it has none.
+  end=$(awk '/^[0-9.]+ Executing workflow step [0-9]+ of [0-9]+: test preset/ { print $1; exit }' "$log")
+  if [ -z "$end" ] && { [ $# -gt 0 ] || [ "$status" -ne 0 ]; }; then
+    echo "test: building $built failed (log: $log):" >&2
+    untimed "$log" | grep -Ev '^-- |^\[ *[0-9]+%\] |^\[[0-9]+/[0-9]+\] ' >&2
+    record "$part" "building $built" 0 1 0 "$(seconds_since "$start")"
+    : >"$logs/$name.done"
+    return 1
   fi
-  while IFS=$'\t' read -r directory executable; do
-    [ -n "$executable" ] || continue
-    log="$logs/shuffled_$(basename "$executable").log"
-    if (cd "$directory" && timeout 900 "${computing[@]}" "$executable" --gtest_shuffle --gtest_repeat=2) </dev/null \
-      >"$log" 2>&1; then
-      passed=$((passed + 1))
+  printf '%s in %s\n' "$built" "$(shown_time "$(seconds_since "$start" "${end:-$EPOCHREALTIME}")")" \
+    >>"$logs/records/builds"
+  for step in "$@"; do
+    preset=${step%%:*} group=${step#*:}
+    if [ -e "build/$name/$preset.xml" ]; then
+      # The step's own lines, from its heading to the next.
+      awk -v heading="test preset \"$preset\"" '/ Executing workflow step / { on = index($0, heading) > 0; next } on' \
+        "$log" >"$logs/$preset.log"
     else
-      failed=$((failed + 1))
-      seed=$(sed -n "s/^Note: Randomizing tests' orders with a seed of \([0-9]*\).*/\1/p" "$log" | head -1)
-      echo "test: $(basename "$executable") failed as one shuffled process (log: $log):" >&2
-      grep -E '^\[  FAILED  \]|ERROR: (Address|Leak)Sanitizer|runtime error:|^SUMMARY: ' "$log" | head -n 20 >&2 || true
-      echo "  to replay: cd $directory && $executable --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed" >&2
+      # A workflow stops at its first failing step: those after it run here, as one group's failure stops no other.
+      timed "${computing[@]}" ctest --preset "$preset" >"$logs/$preset.log" || true
     fi
-  done <"$logs/executables.txt"
-  [ $((passed + failed)) -gt 0 ] || failed=1
-  record "$part" "$name" "$passed" "$failed" 0 "$(seconds_since "$start")"
+    test_step "$part" "$group" "build/$name/$preset.xml" "$logs/$preset.log"
+  done
+  : >"$logs/$name.done"
+}
+
+# One summary line for a test step of a workflow, its wall time from its JUnit report: test_step PART NAME JUNIT LOG
+test_step() {
+  local part=$1 name=$2 junit=$3 log=$4 tests failures skipped
+  tests=$(junit_count tests "$junit")
+  if [ "$tests" -eq 0 ]; then
+    # No tests in a group that ctest listed, or no report at all: ctest itself went wrong.
+    echo "test: $name: ctest ran no test (log: $log):" >&2
+    untimed "$log" >&2
+    record "$part" "$name" 0 1
+    return
+  fi
+  failures=$(junit_count failures "$junit")
+  skipped=$(($(junit_count skipped "$junit") + $(junit_count disabled "$junit")))
+  [ "$failures" -eq 0 ] || show_failures "$name" "$failures" "$tests" "$log"
+  record "$part" "$name" $((tests - failures - skipped)) "$failures" "$skipped" "$(junit_count time "$junit")" \
+    "$(untimed "$log" | first_failing /dev/stdin)"
 }
 
 if [ -n "${SIM_CRC32_FRESH_RUN_STATUS:-}" ]; then
@@ -191,32 +197,22 @@ if [ -n "${SIM_CRC32_FRESH_RUN_STATUS:-}" ]; then
   fi
 fi
 
-# The sanitizer tree: only the executables of the groups that run there, and no bitstream (the sanitize preset);
-# its groups run as soon as it is built, beside the Linux tree's.
-sanitized() {
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  build 3-sanitize-build "the unit tests under AddressSanitizer and UBSan" "" "$root/scripts/build.sh" "$sanitize" \
-    --preset=sanitize --target tests_unit --target tests_serial || { : >"$logs/sanitize.done"; return 0; }
-  ctest_group 4-sanitize "unit under ASan+UBSan, one process a test" "$sanitize" "$computing_niceness" -L '^unit$'
-  shuffled_whole 4-sanitize "unit under ASan+UBSan, executables shuffled whole" "$sanitize" '^unit$'
-  # The traced board, whose FST writer (Verilator's) is built without UBSan: verilator_runtime/verilator_runtime.cmake, verilated_fst_writer.
-  ctest_group 4-sanitize "traced board under ASan+UBSan" "$sanitize" 0 -L '^serial$' -R 'Trace'
-  : >"$logs/sanitize.done"
-}
-
-release="$root/build/release"
-windows="$root/build/windows"
-sanitize="$root/build/sanitize"
+tests="$root/build/tests"
 windows_exe=""
 if ! $linux_only; then
-  windows_exe="$windows/sim_crc32.exe"
-  build 1-windows "the Windows program" "" "$root/scripts/build_windows.sh" "$windows" --preset=windows &
+  windows_exe="$root/build/windows/sim_crc32.exe"
+  workflow 1-windows windows "the Windows program" &
   windows_build=$!
-  # The sanitizer tree's output goes to its own log, so that the lines of two runs do not mix.
-  sanitized >"$logs/sanitize.log" 2>&1 &
+  # The sanitizer tree: only the executables of the groups that run there, and no bitstream (the sanitize preset).
+  # Its output goes to a log of its own, so that the lines of two runs do not mix.
+  workflow 3-sanitize sanitize "the unit tests under AddressSanitizer and UBSan" \
+    "sanitize-unit:unit under ASan+UBSan, one process a test" \
+    "sanitize-shuffled:unit under ASan+UBSan, executables shuffled whole" \
+    "sanitize-traced:traced board under ASan+UBSan" >"$logs/sanitize.out" 2>&1 &
   sanitizer_groups=$!
 fi
-linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
+# The tests tree by its configure and build presets (build.sh: quietly, its log shown if it fails).
+linux_tree=("$root/scripts/build.sh" "$tests" --preset=tests -DSIM_CRC32_WINDOWS_EXE="$windows_exe")
 # The Windows tests (each in a Wine prefix of its own, all at once) wait on lines and Wine for half a minute: their
 # executables are built first, and they run while the rest of the tree builds and its tests run. They bring the
 # Windows tree up to date themselves, after its own build is over; without a Windows program built, they are left
@@ -224,28 +220,34 @@ linux_tree=("$root/scripts/build.sh" "$release" --preset=tests -DSIM_CRC32_WINDO
 if [ -n "$windows_exe" ] &&
   build 2-linux "the Windows tests' executables" "" "${linux_tree[@]}" --target tests_windows &&
   wait "$windows_build"; then
-  label_groups 2-linux-windows "$release" "$(nproc)" 0 -L '^windows$' &
+  label_groups 2-linux-windows "$tests" windows "$(nproc)" 0 &
   windows_tests=$!
 fi
-# With the planted engine faults' builds, which their tests would otherwise make in the middle of the run.
-if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}" --target all \
-  --target engine_fault_builds; then
+# The build preset's targets: the tree and the planted engine faults' builds, which their tests would otherwise
+# make in the middle of the run.
+if build 2-linux "the Linux tree" " (the first build takes a few minutes)" "${linux_tree[@]}"; then
   # The fuzzer runs for a fixed time, after its fixture: in the run of the rest, ctest would start it only once
   # every test without a fixture had started, so it runs beside them in a ctest run of its own.
-  label_groups 2-linux-fuzz "$release" "$(nproc)" "$computing_niceness" -L '^fuzz$' &
+  label_groups 2-linux-fuzz "$tests" fuzz "$(nproc)" "$computing_niceness" &
   fuzz_tests=$!
-  label_groups 2-linux-lines "$release" "$line_jobs" 0 -L '^(program|serial|remote|docs)$' &
+  label_groups 2-linux-lines "$tests" lines "$line_jobs" 0 &
   line_tests=$!
-  label_groups 2-linux-rest "$release" "$(nproc)" "$computing_niceness" -LE '^(windows|fuzz|program|serial|remote|docs)$'
+  label_groups 2-linux-rest "$tests" computing "$(nproc)" "$computing_niceness"
 fi
 for job in "${windows_build:-}" "${windows_tests:-}" "${fuzz_tests:-}" "${line_tests:-}"; do
   [ -z "$job" ] || wait "$job" || true
 done
 if [ -n "${sanitizer_groups:-}" ]; then
   wait "$sanitizer_groups" || true
-  cat "$logs/sanitize.log"
-  # A part that ended before its last group (a command of its own failing) has not counted all it ran.
-  [ -e "$logs/sanitize.done" ] || record 4-sanitize "the sanitizer groups ended early (log: sanitize.log)" 0 1
+  cat "$logs/sanitize.out"
+fi
+# A workflow that ended before its last group (a command of test.sh's own failing) has not counted all it ran.
+if ! $linux_only; then
+  for part_and_name in 1-windows:windows 3-sanitize:sanitize; do
+    name=${part_and_name#*:}
+    [ -e "$logs/$name.done" ] ||
+      record "${part_and_name%%:*}" "the workflow $name ended early (log: workflow-$name.log)" 0 1
+  done
 fi
 
 echo
@@ -277,7 +279,7 @@ done < <(
   cat 0-* 1-* 2>/dev/null || true
   cat 2-* 2>/dev/null | awk -F'\t' '$1 != "tests without a label"' | sort -t$'\t' -k1,1
   cat 2-* 2>/dev/null | awk -F'\t' '$1 == "tests without a label"'
-  cat 3-* 4-* 2>/dev/null || true
+  cat 3-* 2>/dev/null || true
 )
 echo "wall time: $(shown_time "$(seconds_since "$began")")"
 skipped=""

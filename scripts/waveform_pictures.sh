@@ -40,10 +40,7 @@ done
 [ -n "$display" ] || { echo "waveform_pictures: no free X display from :90 to :140" >&2; exit 1; }
 Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.05
-done
+wait_until 5 "${pids[-1]}" test -e "/tmp/.X11-unix/X${display#:}" || true
 
 # picture NAME TRACE SAVEFILE: GTKWave on the trace with the save file, photographed once it has drawn.
 picture() {

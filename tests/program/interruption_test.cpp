@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "program/signal_cases.h"
 #include "support/board_process.h"
-#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
@@ -24,27 +23,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-// Where in the first FPGA exchange the signal comes.
-enum class Moment { in_the_data, in_the_closing_break };
-
-// How the program ends after its close.
-enum class End { exits, as_the_signal };
-
-struct InterruptCase : NamedCase {
-    int signal;
-    const char* signal_name;
-    Moment moment;
-    End end = End::exits;
-};
-
-// No core file in the scratch directory from the signals that dump one.
-void without_core_files() {
-    rlimit none{0, 0};
-    getrlimit(RLIMIT_CORE, &none);
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_CORE, &none);
-}
 
 class Interrupted : public ::testing::TestWithParam<InterruptCase> {};
 
@@ -114,75 +92,5 @@ INSTANTIATE_TEST_SUITE_P(
                                     End::as_the_signal},
                       InterruptCase{{"sigterm_in_the_closing_break"}, SIGTERM, "SIGTERM", Moment::in_the_closing_break}),
     case_name<InterruptCase>);
-
-// The same against the gateware on a virtual board at 104 clocks per bit, which sets the pace: the signal
-// comes once the program has written the header and 1000 data bytes.
-class InterruptedAgainstTheBoard : public ::testing::TestWithParam<InterruptCase> {};
-
-TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
-    const InterruptCase& c = GetParam();
-    without_core_files();
-    const std::vector<uint8_t> bytes = random_bytes(51200, 78);
-    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
-    const int watcher = open(board.line_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(watcher, 0);
-    const LineState before = line_state(watcher);
-
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY);
-    // The header, then 1000 data bytes, each a write of its own.
-    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    ASSERT_EQ(kill(run.pid(), c.signal), 0);
-    const RunResult result = run.wait();
-
-    EXPECT_EQ(result.status, 128 + c.signal);
-    EXPECT_EQ(result.signal, c.end == End::as_the_signal ? c.signal : 0) << "ended by a signal, or exited";
-    EXPECT_EQ(result.output, model_stage(oracle_pair(as_modelled(bytes))) + reference_stage(oracle_pair(as_sent(bytes))));
-    EXPECT_EQ(result.errors,
-              std::string("sim_crc32: interrupted by ") + c.signal_name + " in the FPGA stage; nothing compared\n");
-    EXPECT_TRUE(line_state(watcher) == before) << "settings or exclusive flag left changed";
-    close(watcher);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InterruptedAgainstTheBoard,
-    ::testing::Values(InterruptCase{{"sigint"}, SIGINT, "SIGINT", Moment::in_the_data},
-                      InterruptCase{{"sigquit"}, SIGQUIT, "SIGQUIT", Moment::in_the_data, End::as_the_signal},
-                      InterruptCase{{"sigusr1"}, SIGUSR1, "SIGUSR1", Moment::in_the_data},
-                      InterruptCase{{"sigusr2"}, SIGUSR2, "SIGUSR2", Moment::in_the_data},
-                      InterruptCase{{"sigalrm"}, SIGALRM, "SIGALRM", Moment::in_the_data}),
-    case_name<InterruptCase>);
-
-// A signal the program was started with ignored (nohup's SIGHUP, a shell's `cmd &` for SIGINT and SIGQUIT) was
-// meant never to reach it: it comes in the middle of the data, and the run goes on to its verdict.
-struct IgnoredCase : NamedCase {
-    int signal;
-    const char* trap_name;
-};
-
-class IgnoredAtStart : public ::testing::TestWithParam<IgnoredCase> {};
-
-TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
-    const IgnoredCase& c = GetParam();
-    without_core_files();
-    const std::vector<uint8_t> bytes = random_bytes(51200, 79);
-    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
-    // The inner shell ignores the signal and gives way to the program, which inherits the disposition.
-    RunningProgram run(dir.path(), std::string("sh -c \"trap '' ") + c.trap_name + "; exec env SIM_CRC32_PORT='" +
-                                       dir.file("board") + "' " SIM_CRC32_BINARY "\"");
-    // The header, then 1000 data bytes, each a write of its own.
-    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    ASSERT_EQ(kill(run.pid(), c.signal), 0);
-    const RunResult result = run.wait();
-
-    const Pair expected = oracle_pair(bytes);
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.output, complete_run(expected, expected, expected));
-    EXPECT_EQ(result.errors.rfind("sim_crc32: all three stages agree: ", 0), 0u) << result.errors;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, IgnoredAtStart,
-                         ::testing::Values(IgnoredCase{{"sigint"}, SIGINT, "INT"}, IgnoredCase{{"sighup"}, SIGHUP, "HUP"},
-                                           IgnoredCase{{"sigquit"}, SIGQUIT, "QUIT"}),
-                         case_name<IgnoredCase>);
 
 }  // namespace

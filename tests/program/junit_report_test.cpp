@@ -1,7 +1,6 @@
 // +junit as CI reads it: the real program's report parsed by an XML parser, one case per pair that must agree.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "program/junit_cases.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"
 #include "support/expected_output.h"
@@ -34,10 +34,6 @@ std::string told(const std::string& errors, const std::string& from, const std::
     return errors.substr(at, end - at);
 }
 
-// The report's cases as the shape checker reads them with Python's XML parser, or its complaint.
-RunResult cases_of(const std::string& report) {
-    return run_in(".", "'" PYTHON3_EXECUTABLE "' '" JUNIT_SHAPE "' '" + report + "'");
-}
 
 struct JunitCase : NamedCase {
     std::vector<uint8_t> data;
@@ -205,30 +201,6 @@ TEST(JunitReportFile, LinkPlantedDuringTheRunIsReplacedNotFollowed) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("logs/results.xml")));
     EXPECT_EQ(names_in(dir.file("logs")), std::vector<std::string>{"results.xml"}) << "something left beside it";
-}
-
-// A run stopped in the FPGA stage still leaves a report: the computations it never made are errors with the words
-// of the verdict, those it made keep their outcomes. The board at 104 clocks per bit sets the pace, and the signal
-// comes once the program has written the header and 1000 data bytes.
-TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
-    auto&& [dir, board] = BoardScratch(random_bytes(51200, 48), {"--clocks-per-bit=104"});
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY " +junit");
-    // The header, then 1000 data bytes, each a write of its own.
-    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
-    const RunResult result = run.wait();
-    EXPECT_EQ(result.status, 130);
-    EXPECT_EQ(result.errors, "sim_crc32: interrupted by SIGINT in the FPGA stage; nothing compared\n");
-
-    const RunResult read = cases_of(dir.file("logs/results.xml"));
-    ASSERT_EQ(read.status, 0) << read.errors;
-    EXPECT_EQ(read.output,
-              "sim_crc32.CRC32 | CRC32: model and reference | passed\n"
-              "sim_crc32.CRC32 | CRC32: FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
-              "nothing compared\n"
-              "sim_crc32.CRC16 | CRC16: model and reference | passed\n"
-              "sim_crc32.CRC16 | CRC16: FPGA and reference | error | not computed | interrupted by SIGINT in the FPGA stage; "
-              "nothing compared\n");
 }
 
 }  // namespace

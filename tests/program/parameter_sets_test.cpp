@@ -2,8 +2,6 @@
 // fault that only further sets show.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -153,28 +151,6 @@ TEST(StuckPolyBit, LocateSearchesTheFirstSetThatDiffers) {
     EXPECT_EQ(run.errors.find("first differs", run.errors.find(line) + line.size()), std::string::npos)
         << "one set searched: " << run.errors;
     EXPECT_EQ(run.status, 2);
-}
-
-// Stopped in a further set's exchange: the sets before it were compared and the verdict says so, the set stopped
-// in is not counted; the status is a signal's. The board at 104 clocks per bit sets the pace, and the signal comes
-// once the program has written the third exchange's header and 1000 of its data bytes.
-TEST(FurtherSets, InterruptedInOneTheVerdictCoversThoseBefore) {
-    const Bytes data = random_bytes(51200, 35);
-    auto&& [dir, board] = BoardScratch(data, {"--clocks-per-bit=104"});
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + dir.file("board") + "' " SIM_CRC32_BINARY
-                                   " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM");
-    ASSERT_TRUE(run.wait_for_write_calls(3 * (1 + 51200) + 1 + 1000)) << "the program made too few writes";
-    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
-    const RunResult result = run.wait();
-    const Pair pair = oracle_pair(as_sent(data));
-    EXPECT_EQ(result.output, complete_run(pair, pair, pair));
-    const std::string smbus = digits(8, boost_crc<8, 0x07u, 0, 0>(as_sent(data)));
-    EXPECT_EQ(result.errors, "sim_crc32: set 3 of 4, CRC-8/SMBUS (width 8, poly 07, init 00): model " + smbus +
-                                 ", reference " + smbus + ", FPGA " + smbus + ": agree\n"
-                                 "sim_crc32: interrupted by SIGINT in the FPGA stage of CRC-16/XMODEM, set 4 of 4; "
-                                 "all three stages agree: CRC32 = " + hex("%08X", pair.crc32) + ", CRC16 = " +
-                                 hex("%04X", pair.crc16 >> 16) + ", and so does the further parameter set\n");
-    EXPECT_EQ(result.status, 130);
 }
 
 }  // namespace

@@ -4,22 +4,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "program/stopped_run.h"
 #include "support/board_process.h"
-#include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/pty.h"
-#include "support/pty_bridge.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 
@@ -29,33 +26,6 @@ using std::chrono::milliseconds;
 
 constexpr size_t header_size = 8;
 constexpr size_t data_size = 51200;
-
-struct StopCase : NamedCase {
-    int signal;  // what stops the program
-};
-
-const std::string stopped_cause =
-    "the program was stopped during the exchange (SIGTSTP or SIGSTOP, then SIGCONT), and a board can take the "
-    "quiet line for a break, so its answer is not taken";
-
-// Stops the program with signal, until hold returns, and continues it.
-template <class Hold>
-void stop_while(pid_t pid, int signal, Hold hold) {
-    ASSERT_EQ(kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    hold();
-    ASSERT_EQ(kill(pid, SIGCONT), 0);
-}
-
-void expect_the_first_computation_failed(const RunResult& result, const std::vector<uint8_t>& bytes) {
-    EXPECT_EQ(result.output, expected_run(bytes, "Can't read FPGA result\n", "", 0));
-    EXPECT_EQ(result.errors,
-              "sim_crc32: " + stopped_cause + "\nsim_crc32: no FPGA CRC32: Can't read FPGA result\n");
-    EXPECT_EQ(result.status, 1);
-}
-
 
 class StoppedInTheData : public ::testing::TestWithParam<StopCase> {};
 
@@ -125,32 +95,6 @@ TEST_P(StoppedInTheData, AndNotAnsweredSaysItWasStoppedAsWellAsTheTimeOut) {
     EXPECT_EQ(result.status, 1);
 }
 
-// Against the gateware behind a program that hides the run's purges, opens and closes (as socat's pty pair does),
-// so that the board frames by silence alone: it takes the pause for a break and answers for the bytes before it.
-// (Where the run's purges show, the pause ends nothing: stalled_board_test.cpp.) At 104 clocks per bit the board
-// sets the pace, and the program's write calls say how far the data have come.
-TEST_P(StoppedInTheData, AgainstTheVirtualBoardGivesNoResultRatherThanTheBoardsPartialAnswer) {
-    const std::vector<uint8_t> bytes = random_bytes(data_size, 405);
-    auto&& [dir, board] = BoardScratch(bytes, {"--clocks-per-bit=104"});
-    const PtyBridge bridge(board.line_path());
-    RunningProgram run(dir.path(), "env SIM_CRC32_PORT='" + bridge.host_path() + "' " SIM_CRC32_BINARY, true);
-    // The header and 1000 data bytes written; the board has not taken them all before it is stopped.
-    // The header, then 1000 data bytes, each a write of its own.
-    ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    // Stopped until the board, having taken in what was on the line, took the pause for a break and
-    // answered for the bytes before it, whatever time that takes.
-    std::string log;
-    stop_while(run.pid(), GetParam().signal, [&] { log = board.wait_for_log(1); });
-    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "no early end of the computation: " << log;
-    const RunResult result = run.wait();
-    expect_the_first_computation_failed(result, bytes);
-    // Three exchanges for two: the pause split the first.
-    log = board.wait_for_log(3);
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, StoppedInTheData,
-                         ::testing::Values(StopCase{{"sigstop"}, SIGSTOP}, StopCase{{"sigtstp"}, SIGTSTP}),
-                         case_name<StopCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedInTheData, ::testing::ValuesIn(stop_cases), case_name<StopCase>);
 
 }  // namespace

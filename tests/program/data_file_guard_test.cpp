@@ -21,6 +21,7 @@
 #include "support/open_gate.h"
 #include "support/program_run.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(ReportOfAKilledRun, LeavesTheLastReportAndTheNextRunClearsWhatItLeft) {
     {
         RunningProgram killed(dir.path(), program);
         ASSERT_TRUE(killed.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-        ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+        ASSERT_TRUE(signal_to(killed.pid(), SIGKILL));
         EXPECT_EQ(killed.wait().signal, SIGKILL);
     }
     EXPECT_EQ(bytes_of_file(dir.file("logs/results.xml")), bytes_of("<testsuites name=\"last\"/>\n"));

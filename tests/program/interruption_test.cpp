@@ -18,6 +18,7 @@
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_P(Interrupted, EndsWithinHalfASecondKeepsItsOutputAndLeavesTheLineAsItWas) 
     }
     EXPECT_EQ(access(lock_file.c_str(), F_OK), 0) << "the run holds no lock on its line";
     const auto signalled = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    ASSERT_TRUE(signal_to(run.pid(), c.signal));
     const RunResult result = run.wait();
     const auto took = std::chrono::steady_clock::now() - signalled;
 

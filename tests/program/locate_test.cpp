@@ -22,6 +22,7 @@
 #include "support/named_case.h"
 #include "support/program_run.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -315,7 +316,7 @@ TEST(LocateInterrupted, EndsWithinHalfASecondWithItsStatus) {
     board.wait_for_log(4);
     std::this_thread::sleep_for(milliseconds(150));
     const auto signalled = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+    ASSERT_TRUE(signal_to(program.pid(), SIGINT));
     const RunResult run = program.wait();
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, milliseconds(500));
     EXPECT_EQ(run.status, 130);

@@ -21,6 +21,7 @@
 #include "support/pty.h"
 #include "support/pty_bridge.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_P(InterruptedAgainstTheBoard, EndsKeepsItsOutputAndLeavesTheLineAsItWas) {
     RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY));
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    ASSERT_TRUE(signal_to(run.pid(), c.signal));
     const RunResult result = run.wait();
 
     EXPECT_EQ(result.status, 128 + c.signal);
@@ -86,7 +87,7 @@ TEST_P(IgnoredAtStart, StaysIgnoredAndTheRunAgrees) {
                                        dir.file("board") + "' " SIM_CRC32_BINARY "\"");
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    ASSERT_EQ(kill(run.pid(), c.signal), 0);
+    ASSERT_TRUE(signal_to(run.pid(), c.signal));
     const RunResult result = run.wait();
 
     const Pair expected = oracle_pair(bytes);
@@ -136,7 +137,7 @@ TEST(JunitReportFile, InterruptedRunReportsWhatItNeverComputed) {
     RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY " +junit"));
     // The header, then 1000 data bytes, each a write of its own.
     ASSERT_TRUE(run.wait_for_write_calls(1 + 1000)) << "the program made no data writes";
-    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    ASSERT_TRUE(signal_to(run.pid(), SIGINT));
     const RunResult result = run.wait();
     EXPECT_EQ(result.status, 130);
     EXPECT_EQ(result.errors, "sim_crc32: interrupted by SIGINT in the FPGA stage; nothing compared\n");
@@ -160,7 +161,7 @@ TEST(FurtherSets, InterruptedInOneTheVerdictCoversThoseBefore) {
     auto&& [dir, board] = BoardScratch(data, at_a_real_boards_pace);
     RunningProgram run(dir.path(), on_the_board(dir, SIM_CRC32_BINARY " +crc+sets=CRC-8/SMBUS,CRC-16/XMODEM"));
     ASSERT_TRUE(run.wait_for_write_calls(3 * (1 + 51200) + 1 + 1000)) << "the program made too few writes";
-    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    ASSERT_TRUE(signal_to(run.pid(), SIGINT));
     const RunResult result = run.wait();
     const Pair pair = oracle_pair(as_sent(data));
     EXPECT_EQ(result.output, complete_run(pair, pair, pair));

@@ -20,6 +20,7 @@
 #include "support/interrupted_run.h"
 #include "support/open_watch.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -56,9 +57,9 @@ TEST_P(BoardStoppedAcrossTheTimeOut, NeitherThatRunNorTheNextGivesAWrongAnswer) 
     {
         RunningProgram run(dir.path(), run_command(dir));
         const bool reached = reach_phase(c.phase, c.computation, opens, board, line_count(board.log()));
-        ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(signal_to(board.pid(), SIGSTOP));
         stalled = run.wait();
-        ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
+        ASSERT_TRUE(signal_to(board.pid(), SIGCONT));
         ASSERT_TRUE(reached) << "the phase never came; " << board.log();
     }
     EXPECT_EQ(stalled.status, 1) << stalled.output << stalled.errors << board.log();
@@ -102,11 +103,11 @@ void expect_one_exchange_each(HoldUp how, const SlowBoardCase& c, uint32_t seed)
     {
         RunningProgram run(dir.path(), run_command(dir));
         const bool reached = reach_phase(c.phase, c.computation, opens, board, line_count(board.log()));
-        const bool held = how == HoldUp::board_stopped ? kill(board.pid(), SIGSTOP) == 0 : tcflow(flow, TCOOFF) == 0;
+        const bool held = how == HoldUp::board_stopped ? signal_to(board.pid(), SIGSTOP) : tcflow(flow, TCOOFF) == 0;
         // Well inside the 2 s a write may wait for the line.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         if (how == HoldUp::board_stopped) {
-            kill(board.pid(), SIGCONT);
+            signal_to(board.pid(), SIGCONT);
         } else {
             tcflow(flow, TCOON);
         }
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputHeldLongerThanTheSilence, slow_board_cases
 
 // Stops the board and waits until it is stopped, so that what the test does next comes to it in one wake.
 bool stop_board(const BoardProcess& board) {
-    if (kill(board.pid(), SIGSTOP) != 0) return false;
+    if (!signal_to(board.pid(), SIGSTOP)) return false;
     const std::string stat_path = "/proc/" + std::to_string(board.pid()) + "/stat";
     for (int tries = 0; tries < 20000; ++tries) {
         std::ifstream stat(stat_path);
@@ -189,7 +190,7 @@ TEST_P(HostThatWritesAndCloses, IsNotJoinedToTheNextRun) {
         const int passing = open(board.line_path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         if (passing >= 0) close(passing);
     }
-    ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
+    ASSERT_TRUE(signal_to(board.pid(), SIGCONT));
     ASSERT_TRUE(written);
     expect_a_clean_run(dir, bytes, board);
     if (holder >= 0) close(holder);
@@ -224,7 +225,7 @@ TEST_P(ProbeOfTheLine, ClosedDuringTheDataLeavesTheRunsExchangeAlone) {
     RunningProgram run(dir.path(), run_command(dir));
     if (GetParam().opens_together) {
         const bool written = run.wait_for_write_calls(8 + 100);
-        ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
+        ASSERT_TRUE(signal_to(board.pid(), SIGCONT));
         ASSERT_TRUE(written);
     }
     const bool reached = reach_phase(Phase::data_middle, 1, opens, board, line_count(board.log()));

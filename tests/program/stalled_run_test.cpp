@@ -16,6 +16,7 @@
 
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST(InterruptedModelStage, EndsWhereTheSignalFindsIt) {
         std::this_thread::sleep_for(milliseconds(10));
     }
     ASSERT_EQ(blocked_in(run.pid()).rfind(writing_output, 0), 0u) << "the run never waited on its output";
-    ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+    ASSERT_TRUE(signal_to(run.pid(), SIGINT));
 
     std::string shown;
     std::thread reader([&] {

@@ -23,6 +23,7 @@
 #include "support/program_run.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 #include "support/vcd_reader.h"
 
@@ -285,7 +286,7 @@ TEST(TraceInterrupted, EndsAsTheSignalSays) {
         working = private_directory_in(dir.file("logs"));
     }
     const long written = file_size(working + "/model.vcd");
-    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+    ASSERT_TRUE(signal_to(program.pid(), SIGINT));
     const RunResult run = program.wait();
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "sim_crc32: interrupted by SIGINT in the model stage; nothing compared\n");

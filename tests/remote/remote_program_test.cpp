@@ -22,6 +22,7 @@
 #include "support/scratch.h"
 #include "support/scripted_server.h"
 #include "support/ser2net_process.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST(Ser2netKilled, LeavesNoLockFileInTheSystemsLockDirectory) {
     const long owner = lock_owner(lock_file);
     EXPECT_EQ(owner, static_cast<long>(remote.server.pid())) << lock_file;
     // Stopped, ser2net takes no SIGTERM: it is killed once its time to end is over.
-    ASSERT_EQ(kill(remote.server.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(signal_to(remote.server.pid(), SIGSTOP));
     remote.server.stop();
     com_close(client);
     EXPECT_NE(access(lock_file.c_str(), F_OK), 0) << lock_file << " left behind";

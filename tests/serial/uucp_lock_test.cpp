@@ -27,6 +27,7 @@
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class LiveProcess {
         }
     }
     ~LiveProcess() {
-        kill(pid_, SIGKILL);
+        signal_to(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
     pid_t pid() const { return pid_; }

@@ -15,6 +15,7 @@
 
 #include "support/program_run.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 
 BoardProcess::BoardProcess(const std::string& link, const std::vector<std::string>& options)
     : BoardProcess(Binary{VIRTUAL_BOARD_BINARY}, link, options) {}
@@ -85,7 +86,7 @@ long BoardProcess::bytes_read() const { return proc_io_count(pid_, "rchar:"); }
 
 int BoardProcess::stop() {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    signal_to(pid_, SIGTERM);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/signal_to.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ RunResult run_interrupted(const SignalPhase& c, const std::string& dir, const st
     const size_t log_lines = line_count(board.log());
     RunningProgram run(dir, command);
     *reached = reach_phase(c.phase, c.computation, opens, board, log_lines);
-    kill(run.pid(), *reached ? c.signal : SIGKILL);
+    signal_to(run.pid(), *reached ? c.signal : SIGKILL);
     const RunResult result = run.wait();
     return result;
 }

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/signal_to.h"
+
 RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group,
                                long file_size_limit) {
     int output[2], errors[2];
@@ -47,7 +49,7 @@ RunningProgram::RunningProgram(const std::string& dir, const std::string& comman
 
 RunningProgram::~RunningProgram() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        signal_to(pid_, SIGKILL);
         wait();
     }
 }

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/signal_to.h"
+
 PtyPair::PtyPair() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
@@ -136,13 +138,13 @@ SessionOn::SessionOn(const std::string& slave) {
     const bool up = read(ready[0], &answer, 1) == 1;
     close(ready[0]);
     if (!up) {
-        kill(pid_, SIGKILL);
+        signal_to(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         throw std::runtime_error("no session on " + slave);
     }
 }
 
 SessionOn::~SessionOn() {
-    kill(pid_, SIGKILL);
+    signal_to(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }

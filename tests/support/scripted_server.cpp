@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "support/signal_to.h"
+
 namespace {
 
 void send_bytes(int fd, const std::vector<uint8_t>& bytes) {
@@ -160,7 +162,7 @@ void ScriptedServer::note(const std::vector<uint8_t>& command) {
         commands_.push_back(command);
     }
     if (command == std::vector<uint8_t>{5, 5} && ++breaks_ == signal_at_break_ && signalled_pid_ > 0) {
-        kill(signalled_pid_, signal_);
+        signal_to(signalled_pid_, signal_);
     }
 }
 

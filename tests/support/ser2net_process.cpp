@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "support/scratch.h"
+#include "support/signal_to.h"
 
 namespace {
 
@@ -168,11 +169,11 @@ std::string Ser2netProcess::address() const {
 // deaf to SIGTERM: it gets 3 seconds, then SIGKILL.
 void Ser2netProcess::stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    signal_to(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (waitpid(pid_, nullptr, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid_, SIGKILL);
+            signal_to(pid_, SIGKILL);
             while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
             }
             remove_lock_of_killed();

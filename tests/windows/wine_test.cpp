@@ -22,6 +22,7 @@
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 #include "support/wine.h"
 
@@ -265,7 +266,7 @@ RunResult interrupted_run(const std::string& dir, const std::string& command, St
     RunningProgram run(dir, command);
     if (!line.stall_after_some_data()) return run.wait();
     std::this_thread::sleep_for(milliseconds(300));
-    kill(run.pid(), SIGINT);
+    signal_to(run.pid(), SIGINT);
     return run.wait();
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the benchmarks: the nanoseconds-per-byte figure, their random data and their report.
-#ifndef BENCH_BENCH_SUPPORT_H_
-#define BENCH_BENCH_SUPPORT_H_
+#ifndef BENCHMARKS_BENCH_SUPPORT_H_
+#define BENCHMARKS_BENCH_SUPPORT_H_
 
 #include <benchmark/benchmark.h>
 
@@ -86,4 +86,4 @@ inline int run_benchmarks(int argc, char** argv) {
     return 0;
 }
 
-#endif  // BENCH_BENCH_SUPPORT_H_
+#endif  // BENCHMARKS_BENCH_SUPPORT_H_

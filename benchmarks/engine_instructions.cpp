@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "Vcrc32_sync8.h"
-#include "engine_protocol.h"
-#include "rtl_engine.h"
-#include "sim_driver.h"
+#include "engine/engine_protocol.h"
+#include "stages/sim_driver.h"
+#include "verilated/rtl_engine.h"
 
 namespace {
 

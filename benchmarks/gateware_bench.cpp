@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "bench_support.h"
-#include "board_simulation.h"
-#include "crc_parameters.h"
-#include "gateware_exchange.h"
+#include "benchmarks/bench_support.h"
+#include "benchmarks/gateware_exchange.h"
+#include "crc/crc_parameters.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // One 51,200-byte exchange with the board's gateware as the program makes it, shared by the benchmarks.
-#ifndef BENCH_GATEWARE_EXCHANGE_H_
-#define BENCH_GATEWARE_EXCHANGE_H_
+#ifndef BENCHMARKS_GATEWARE_EXCHANGE_H_
+#define BENCHMARKS_GATEWARE_EXCHANGE_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "board_simulation.h"
-#include "crc_parameters.h"
-#include "wire_format.h"
+#include "crc/crc_parameters.h"
+#include "crc/wire_format.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 // The time the same exchange takes on a real 115,200-baud line: 51,208 frames of 10 bits and the two 100 ms breaks.
 constexpr double real_line_exchange_seconds = (crc_byte_limit + 8) * 10 / 115200.0 + 0.2;
@@ -24,4 +24,4 @@ inline std::vector<uint8_t> gateware_exchange(BoardSimulation& board, const std:
     return board.take_received();
 }
 
-#endif  // BENCH_GATEWARE_EXCHANGE_H_
+#endif  // BENCHMARKS_GATEWARE_EXCHANGE_H_

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "board_simulation.h"
-#include "gateware_exchange.h"
+#include "benchmarks/gateware_exchange.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench_support.h"
-#include "sim_driver.h"
+#include "benchmarks/bench_support.h"
+#include "stages/sim_driver.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "crc_parameters.h"
-#include "engine_protocol.h"
-#include "rtl_crc.h"
-#include "rtl_engine.h"
+#include "benchmarks/bench_support.h"
+#include "crc/crc_parameters.h"
+#include "engine/engine_protocol.h"
+#include "verilated/rtl_crc.h"
+#include "verilated/rtl_engine.h"
 
 namespace {
 

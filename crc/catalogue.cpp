@@ -1,5 +1,5 @@
 // The named CRCs with their published parameters and check values, and the list that +crc+sets=list prints.
-#include "catalogue.h"
+#include "crc/catalogue.h"
 
 #include <cctype>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "computations.h"
+#include "crc/computations.h"
 
 // A CRC as the published catalogue of parametrised CRC algorithms gives it: every value in the CRC's own width,
 // and its check value, the CRC of the nine bytes "123456789" after the final XOR.

@@ -1,9 +1,9 @@
 // The run's own two parameter sets, and the words and digits that every report uses for a set.
-#include "computations.h"
+#include "crc/computations.h"
 
 #include <cstdio>
 
-#include "crc_parameters.h"
+#include "crc/crc_parameters.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SplitMix64 and the random parameter sets drawn from it.
-#include "random_sets.h"
+#include "crc/random_sets.h"
 
 #include <string>
 

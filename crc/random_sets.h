@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "computations.h"
+#include "crc/computations.h"
 
 // The generator, defined here in full (SplitMix64) so that a seed gives the same sets on every platform and
 // compiler, which the standard library's distributions do not promise.

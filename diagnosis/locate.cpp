@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "crc_outcome.h"
-#include "crc_parameters.h"
-#include "data_bytes.h"
+#include "crc/crc_outcome.h"
+#include "crc/crc_parameters.h"
 #include "diagnosis/locate_fpga.h"
 #include "diagnosis/locate_model.h"
 #include "diagnosis/model_trace.h"
 #include "diagnosis/trace_view.h"
 #include "report/display.h"
+#include "stages/cpp_crc32.h"
+#include "stages/data_bytes.h"
 
 namespace {
 

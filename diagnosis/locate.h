@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "computations.h"
+#include "crc/computations.h"
 #include "report/verdict.h"
 
 class ModelTrace;
@@ -21,7 +21,7 @@ struct LocateFinding {
 // standard error, one line a pair
 // ("the FPGA stage's CRC32 first differs from the reference's after 4,104 bytes (byte 4,103 is 13): ...").
 // The data file is read once for all of them. The FPGA stage's search takes one more whole exchange, then one
-// exchange a halving, the other half once and two that confirm the byte (locate_search.h), shown on the status
+// exchange a halving, the other half once and two that confirm the byte (board_search.h), shown on the status
 // line. A file that cannot be read is said for each pair. With a trace, the model's evaluations of trace_bytes
 // bytes around each byte found go into it. Returns false when the run was interrupted meanwhile, after saying how
 // far the search got.

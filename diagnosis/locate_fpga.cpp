@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fpga_crc32.h"
-#include "interruption.h"
+#include "platform/interruption.h"
 #include "report/status_line.h"
+#include "stages/fpga_crc32.h"
 
 FpgaSearch locate_fpga_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
                                uint32_t poly, uint32_t answer, const std::string& what) {

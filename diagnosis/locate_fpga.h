@@ -1,4 +1,4 @@
-// Where the board and the reference part: the search of locate_search over exchanges with the board.
+// Where the board and the reference part: the board search (board_search.h) over exchanges with the board.
 #ifndef DIAGNOSIS_LOCATE_FPGA_H_
 #define DIAGNOSIS_LOCATE_FPGA_H_
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnosis/locate_search.h"
+#include "diagnosis/board_search.h"
 
 // The search for the board's answer to data (the data's first crc_byte_limit bytes, as sent), answer, which
 // differs from the reference's; reference[n] is the reference's register after the first n bytes. Shows

@@ -1,9 +1,9 @@
 // The model against the reference, byte by byte: the driver's byte protocol on top, the reference's arithmetic.
 #include "diagnosis/locate_model.h"
 
-#include "cpp_crc32.h"
-#include "engine_protocol.h"
-#include "sim_driver.h"
+#include "engine/engine_protocol.h"
+#include "stages/cpp_crc32.h"
+#include "stages/sim_driver.h"
 
 bool locate_model_parting(const std::vector<uint8_t>& data, uint32_t init, uint32_t poly, Parting* parting) {
     engine_load(*top, init, poly, main_time);

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "diagnosis/trace_view.h"
-#include "engine_protocol.h"
-#include "sim_driver.h"
-#include "trace_output.h"
+#include "engine/engine_protocol.h"
+#include "platform/trace_output.h"
+#include "stages/sim_driver.h"
 #include "verilated_vcd_c.h"
 
 // The VCD writer's file, in place of the runtime's own: that one opens whatever is at the name (a link, a FIFO)

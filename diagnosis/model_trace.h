@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crc_outcome.h"
+#include "crc/crc_outcome.h"
 
 class TraceOutput;
 class TraceFileWriter;

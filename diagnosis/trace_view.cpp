@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "diagnosis/model_view.h"
-#include "text_file.h"
+#include "platform/text_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rfc2217_receiver.h"
+#include "serial/rfc2217/rfc2217_receiver.h"
 
 namespace {
 

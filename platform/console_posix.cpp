@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "platform/console.h"
 
 void console_guard_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "console.h"
+#include "platform/console.h"
 
 void console_guard_standard_streams() {}
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cause.h"
+#include "platform/cause.h"
 
 // The fixed path of the data file; nothing at run time changes it.
 const char* data_file_path();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "data_file.h"
+#include "platform/data_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Each open and close of the data file held against the run's first open of it, the same on every system.
 #include <string>
 
-#include "data_file.h"
+#include "platform/data_file.h"
 
 namespace {
 

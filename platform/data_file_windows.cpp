@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "data_file.h"
+#include "platform/data_file.h"
 
 const char* data_file_path() { return "c:\\rand10mb.bin"; }
 

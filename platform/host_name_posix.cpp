@@ -1,5 +1,5 @@
 // The machine's name on POSIX systems: gethostname.
-#include "host_name.h"
+#include "platform/host_name.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // The machine's name on Windows: its NetBIOS computer name.
-#include "host_name.h"
+#include "platform/host_name.h"
 
 #include <windows.h>
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "interruption.h"
-#include "posix_wait.h"
+#include "platform/interruption.h"
+#include "platform/posix_wait.h"
 
 namespace {
 

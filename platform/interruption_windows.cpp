@@ -4,7 +4,7 @@
 #include <csignal>
 #include <string>
 
-#include "interruption.h"
+#include "platform/interruption.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The output file's rule, the same on every system: the name looked at, a private directory beside it, a rename.
-#include "output_file.h"
+#include "platform/output_file.h"
 
 #include <filesystem>
 #include <system_error>

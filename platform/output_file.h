@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "private_directory.h"
+#include "platform/private_directory.h"
 
 // An output file (the model's trace, the JUnit report, the virtual board's trace) appears at its name whole or
 // not at all. It is written under a new name in a private directory beside its name, and renamed into place

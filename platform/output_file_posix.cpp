@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output_file.h"
+#include "platform/output_file.h"
 
 bool output_file_place(const std::string& from, const std::string& to, std::string* reason) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;

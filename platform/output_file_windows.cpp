@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "output_file.h"
+#include "platform/output_file.h"
 
 bool output_file_place(const std::string& from, const std::string& to, std::string* reason) {
     *reason = output_name_refusal(to);

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "private_directory.h"
+#include "platform/private_directory.h"
 
 namespace {
 

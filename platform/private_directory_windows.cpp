@@ -6,7 +6,7 @@
 #include <vector>
 #include <system_error>
 
-#include "private_directory.h"
+#include "platform/private_directory.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // The hints' remedies on POSIX systems: a shell's commands, SIM_CRC32_PORT and the /dev/ttyUSB names.
-#include "remedies.h"
+#include "platform/remedies.h"
 
 std::string remedy_data_file(const std::string& where) {
     return "the data file is " + where +

@@ -1,5 +1,5 @@
 // The hints' remedies on Windows: PowerShell for the data file, Device Manager for the port's number.
-#include "remedies.h"
+#include "platform/remedies.h"
 
 std::string remedy_data_file(const std::string& where) {
     return "the data file is " + where +

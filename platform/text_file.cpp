@@ -1,5 +1,5 @@
 // A text file written through the C library, its failure named with the system's reason.
-#include "text_file.h"
+#include "platform/text_file.h"
 
 #include <cerrno>
 #include <cstdio>

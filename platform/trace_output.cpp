@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "interruption.h"
-#include "trace_output.h"
+#include "platform/interruption.h"
+#include "platform/trace_output.h"
 
 TraceOutput::~TraceOutput() { close(); }
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "interruption.h"
-#include "output_file.h"
+#include "platform/interruption.h"
+#include "platform/output_file.h"
 
 // A trace file of the run's own, made by the output files' rule (OutputFile): written new in a private directory
 // beside the name asked for and renamed to that name only when whole, so that nothing at the name is ever

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "trace_output.h"
+#include "platform/trace_output.h"
 
 int TraceOutput::open_new(const std::string& path) {
     // Nobody else can make a name in the private directory, so the file made there is new and ours.

@@ -3,7 +3,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include "trace_output.h"
+#include "platform/trace_output.h"
 
 int TraceOutput::open_new(const std::string& path) {
     return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "computations.h"
+#include "crc/computations.h"
 
 // A value as every report prints it: the CRC-32 as 8 hex digits, the CRC-16 as the 4 of the register's upper
 // half, where it lives.

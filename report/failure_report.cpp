@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "report/next_step.h"
+#include "report/hint.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void FailureReport::report(const CrcOutcome& outcome) {
     // Both computations of a stage often fail for one cause: it is told once, with what to do about it.
     if (!same_cause(outcome.cause, last_cause_shown_)) {
         fprintf(stderr, "sim_crc32: %s\n", outcome.cause.text.c_str());
-        print_next_step(outcome.cause);
+        print_hint(outcome.cause);
         last_cause_shown_ = outcome.cause;
     }
 }

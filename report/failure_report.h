@@ -2,7 +2,7 @@
 #ifndef REPORT_FAILURE_REPORT_H_
 #define REPORT_FAILURE_REPORT_H_
 
-#include "crc_outcome.h"
+#include "crc/crc_outcome.h"
 #include "report/run_record.h"
 
 // The run's failures as they are told, each cause once.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "data_file.h"
-#include "host_name.h"
+#include "platform/data_file.h"
+#include "platform/host_name.h"
 #include "report/verdict.h"
 
 namespace {

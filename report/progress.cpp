@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "console.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output_file.h"
+#include "platform/output_file.h"
 
 // Written under a new name in a private directory beside its name, then renamed into place: an earlier report
 // stays until the new one replaces it, a run killed before that leaves it as it was, and a link, a directory or

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "computations.h"
-#include "crc_outcome.h"
+#include "crc/computations.h"
+#include "crc/crc_outcome.h"
 
 // Everything the reports say about the run, kept once: the verdict, the JUnit report and the failure report read
 // it, and the run writes each computation into it through one call (computed).

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console.h"
+#include "platform/console.h"
 #include "report/progress_text.h"
 
 StatusLine::StatusLine(bool wanted) : shown_(wanted && console_stderr_is_terminal()) {}

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "crc_parameters.h"
+#include "crc/crc_parameters.h"
 
 namespace {
 

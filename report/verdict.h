@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "computations.h"
-#include "exit_status.h"
+#include "crc/computations.h"
 #include "report/display.h"
+#include "report/exit_status.h"
 #include "report/run_record.h"
 
 // What the record holds, read as a verdict; it reads the record as it stands at each call.

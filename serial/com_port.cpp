@@ -1,10 +1,10 @@
 // The serial layer's policy, written once over each line's primitives: time-outs, the break, the causes.
-#include "com_port.h"
+#include "serial/com_port.h"
 
 #include <string>
 
-#include "com_port_line.h"
-#include "interruption.h"
+#include "platform/interruption.h"
+#include "serial/serial_line.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ long elapsed_ms(com_clock::time_point since) {
 
 // A transfer that ended short without a failure of the line: it ran out of time, or was interrupted.
 // Nothing moved at all is a kind of its own: a line that let no byte go, a board that sent nothing back.
-void record_shortfall(com_port& port, const char* what, CauseKind none_moved, int done, int count,
+void record_shortfall(serial_line& port, const char* what, CauseKind none_moved, int done, int count,
                       com_clock::time_point start) {
     if (interruption_requested()) {
         port.record_failure(CauseKind::interrupted, "interrupted");
@@ -72,7 +72,7 @@ bool com_close(com_handle handle) {
 namespace {
 
 // 100 ms quiet, 100 ms break, 100 ms quiet; with discarded, the input is purged just before the break is lifted.
-bool send_break(com_port& port, int* discarded) {
+bool send_break(serial_line& port, int* discarded) {
     if (!port.drain(com_clock::now() + line_timeout)) return false;
     bool quiet = interruptible_pause(break_step);
     bool purged = true;

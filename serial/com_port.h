@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "cause.h"
-#include "com_timeout.h"
+#include "platform/cause.h"
+#include "serial/com_timeout.h"
 
 // An open port, whatever reaches it; callers pass the handle on and never look into it.
-struct com_port;
-using com_handle = com_port*;
+struct serial_line;
+using com_handle = serial_line*;
 
 // Opens the port ("COM1", ...) at baud with 8 data bits, no parity, one stop bit, CTS/RTS handshake
 // and DTR on. Returns a null handle on failure, leaving nothing open, with the cause in *cause (naming the

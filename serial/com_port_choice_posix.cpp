@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "com_port_device.h"
-#include "com_port_line.h"
-#include "com_port_rfc2217.h"
+#include "serial/com_port_device.h"
+#include "serial/rfc2217/com_port_rfc2217.h"
+#include "serial/serial_line.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool device_path(const char* port_name, const char* chosen, char (&path)[256]) {
 
 }  // namespace
 
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, Cause* cause) {
+std::unique_ptr<serial_line> com_open_system_port(const char* port_name, int baud, Cause* cause) {
     const char* chosen = com_number(port_name) == 1 ? getenv("SIM_CRC32_PORT") : nullptr;
     // A board on another machine, when COM1 names one as rfc2217://HOST:PORT.
     if (is_rfc2217_address(chosen)) return rfc2217_open(chosen, baud, cause);

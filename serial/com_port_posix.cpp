@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "com_port_device.h"
-#include "line_settings.h"
-#include "held_lines.h"
-#include "interruption.h"
-#include "posix_wait.h"
-#include "terminal_users.h"
-#include "uucp_lock.h"
+#include "platform/interruption.h"
+#include "platform/posix_wait.h"
+#include "serial/com_port_device.h"
+#include "serial/held_line.h"
+#include "serial/line_settings.h"
+#include "serial/terminal_users.h"
+#include "serial/uucp_lock.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ bool speed_of(int baud, speed_t* speed) {
 }
 
 // A terminal device, configured for the exchange and held by this program alone while it is open.
-class DevicePort final : public com_port {
+class DevicePort final : public serial_line {
   public:
     DevicePort(int fd, std::string path) : fd_(fd), path_(std::move(path)), held_(fd) {}
     ~DevicePort() override {
@@ -258,7 +258,7 @@ class DevicePort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> open_device_port(const char* path, int baud, Cause* cause) {
+std::unique_ptr<serial_line> open_device_port(const char* path, int baud, Cause* cause) {
     speed_t speed;
     if (!speed_of(baud, &speed)) {
         *cause = Cause::at(CauseKind::other, path, "no such speed: " + std::to_string(baud));

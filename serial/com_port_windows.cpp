@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "com_port_line.h"
-#include "interruption.h"
+#include "platform/interruption.h"
+#include "serial/serial_line.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ bool apply_timeouts(HANDLE port) {
     return SetCommTimeouts(port, &timeouts) != 0;
 }
 
-class WindowsPort final : public com_port {
+class WindowsPort final : public serial_line {
   public:
     WindowsPort(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     ~WindowsPort() override {
@@ -165,7 +165,7 @@ class WindowsPort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, Cause* cause) {
+std::unique_ptr<serial_line> com_open_system_port(const char* port_name, int baud, Cause* cause) {
     char path[256];
     const int length = snprintf(path, sizeof path, "\\\\.\\%s", port_name);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path) {

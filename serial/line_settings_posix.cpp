@@ -1,5 +1,5 @@
 // The settings of a terminal that change what crosses the line, compared flag by flag.
-#include "line_settings.h"
+#include "serial/line_settings.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "terminal_users.h"
+#include "serial/terminal_users.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "uucp_lock.h"
+#include "serial/uucp_lock.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // CRC of bytes through a fresh verilated RTL engine.
-#include "rtl_crc.h"
+#include "verilated/rtl_crc.h"
 
-#include "engine_protocol.h"
-#include "rtl_engine.h"
+#include "engine/engine_protocol.h"
+#include "verilated/rtl_engine.h"
 
 uint32_t rtl_crc_calc(const uint8_t* bytes, size_t count, uint32_t init, uint32_t poly) {
     // An engine of its own keeps every call independent of the program's other models.

@@ -3,7 +3,7 @@
 #define VERILATED_RTL_ENGINE_H_
 
 #include "Vcrc32_sync8_rtl.h"
-#include "own_context.h"
+#include "verilator_runtime/own_context.h"
 
 class RtlEngine {
   public:

@@ -1,10 +1,10 @@
 // The runtime's print and fatal-error routines, which it leaves to its user (VL_PRINTF, VL_USER_FATAL).
-#include "runtime_hooks.h"
+#include "verilator_runtime/runtime_hooks.h"
 
 #include <cstdarg>
 #include <cstdlib>
 
-#include "runtime_print.h"
+#include "verilator_runtime/runtime_print.h"
 #include "verilated.h"
 
 namespace {

@@ -8,6 +8,8 @@ add_library(verilated_runtime_hooks OBJECT ${PROJECT_SOURCE_DIR}/verilator_runti
 target_include_directories(verilated_runtime_hooks SYSTEM PRIVATE
   ${VERILATOR_ROOT}/include
   ${VERILATOR_ROOT}/include/vltstd)
+target_include_directories(verilated_runtime_hooks PRIVATE ${SIM_CRC32_INCLUDE_TREES}/verilated_runtime
+  ${SIM_CRC32_INCLUDE_TREES}/verilated_runtime_private)
 target_compile_definitions(verilated_runtime_hooks PRIVATE VM_COVERAGE=0 VM_SC=0)
 sim_crc32_warnings(verilated_runtime_hooks)
 
@@ -19,7 +21,8 @@ add_library(verilated_runtime STATIC
 target_include_directories(verilated_runtime SYSTEM PUBLIC
   ${VERILATOR_ROOT}/include
   ${VERILATOR_ROOT}/include/vltstd)
-target_include_directories(verilated_runtime PUBLIC ${PROJECT_SOURCE_DIR}/verilator_runtime)
+sim_crc32_headers(verilated_runtime INTERFACE ${PROJECT_SOURCE_DIR}/verilator_runtime/own_context.h
+  ${PROJECT_SOURCE_DIR}/verilator_runtime/runtime_hooks.h PRIVATE ${PROJECT_SOURCE_DIR}/verilator_runtime/runtime_print.h)
 # Each verilated model sets its own VM_TRACE; the runtime itself does not depend on it.
 target_compile_definitions(verilated_runtime PUBLIC VM_COVERAGE=0 VM_SC=0)
 # Its print routine and its fatal-error routine are the hooks'.

@@ -1,5 +1,5 @@
 // The board's exchange loop: bytes and breaks from the line go into the gateware, and what it sends goes back.
-#include "board.h"
+#include "virtual_board/board.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "board_simulation.h"
-#include "exchange_log.h"
-#include "line_io.h"
+#include "virtual_board/exchange_log.h"
+#include "virtual_board/line_io.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "board_line.h"
-#include "faults.h"
+#include "virtual_board/board_line.h"
+#include "virtual_board/faults.h"
 
 struct BoardOptions {
     // The board's own fault and the one at its line, as --fault chose them.

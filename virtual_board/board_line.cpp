@@ -1,8 +1,8 @@
 // Opening and closing the board's end of the line.
-#include "board_line.h"
-#include "board_link.h"
-#include "host_watch.h"
-#include "terminal_users.h"
+#include "virtual_board/board_line.h"
+#include "serial/terminal_users.h"
+#include "virtual_board/board_link.h"
+#include "virtual_board/host_watch.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

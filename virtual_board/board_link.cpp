@@ -1,5 +1,5 @@
 // The link to the board's line: exclusive creation of every name it makes, removal only of its own.
-#include "board_link.h"
+#include "virtual_board/board_link.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

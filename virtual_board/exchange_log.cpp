@@ -1,5 +1,5 @@
 // Following the exchanges on the line for the board's log.
-#include "exchange_log.h"
+#include "virtual_board/exchange_log.h"
 
 bool ExchangeLog::add(uint8_t byte) {
     if (header_bytes_ < wire_header_size) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "wire_format.h"
+#include "crc/wire_format.h"
 
 struct Exchange {
     WireHeader header;

@@ -1,12 +1,12 @@
 // The faults the board can show, one row each: how --fault names them, and what each does to the exchange.
-#include "faults.h"
+#include "virtual_board/faults.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "crc_parameters.h"
-#include "wire_format.h"
+#include "crc/crc_parameters.h"
+#include "crc/wire_format.h"
 
 namespace {
 

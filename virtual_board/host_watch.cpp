@@ -1,5 +1,5 @@
 // The hosts' opens and closes of the board's pseudo-terminal, counted from inotify's events and checked in /proc.
-#include "host_watch.h"
+#include "virtual_board/host_watch.h"
 
 #include <dirent.h>
 #include <sys/inotify.h>

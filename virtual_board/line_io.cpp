@@ -1,6 +1,6 @@
 // Reading the board's line in chunks (decoding break marks and packet status, timing the quiet spans), and
 // writing to it.
-#include "line_io.h"
+#include "virtual_board/line_io.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

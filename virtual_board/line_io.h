@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "board_line.h"
-#include "host_watch.h"
-#include "marked_line.h"
+#include "virtual_board/board_line.h"
+#include "virtual_board/host_watch.h"
+#include "virtual_board/marked_line.h"
 
 struct LineEvent {
     // line_break: the host's break ends (a real break, the purge the host makes inside its break, or a quiet

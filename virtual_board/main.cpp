@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "board.h"
-#include "board_line.h"
-#include "board_link.h"
-#include "board_simulation.h"
-#include "faults.h"
-#include "trace_file.h"
+#include "virtual_board/board.h"
+#include "virtual_board/board_line.h"
+#include "virtual_board/board_link.h"
+#include "virtual_board/faults.h"
+#include "virtual_board/simulation/board_simulation.h"
+#include "virtual_board/trace_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Decoding a line read with PARMRK, one byte at a time.
-#include "marked_line.h"
+#include "virtual_board/marked_line.h"
 
 MarkedLine::Item MarkedLine::feed(uint8_t raw, uint8_t* byte) {
     switch (marked_) {

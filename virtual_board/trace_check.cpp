@@ -1,5 +1,5 @@
 // Walking an FST file's blocks from its start to its end, and asking the file system why a cut file ends short.
-#include "trace_check.h"
+#include "virtual_board/trace_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

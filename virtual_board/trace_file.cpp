@@ -1,10 +1,10 @@
 // The board's trace by the output files' rule, checked whole before it is put in place, then its save file.
-#include "trace_file.h"
+#include "virtual_board/trace_file.h"
 
-#include "board_view.h"
-#include "text_file.h"
-#include "trace_check.h"
-#include "trace_view.h"
+#include "platform/text_file.h"
+#include "virtual_board/board_view.h"
+#include "virtual_board/trace_check.h"
+#include "virtual_board/trace_view.h"
 
 bool TraceFile::prepare(const std::string& path, std::string* error) {
     return file_.prepare(path, ".virtual_board-", false, error) &&

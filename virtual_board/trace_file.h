@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output_file.h"
+#include "platform/output_file.h"
 
 // The waveform writer opens names of its own beside its file (FILE.hier) and unlinks and reopens them,
 // following any link that someone puts there in between. So it writes only in the output file's private

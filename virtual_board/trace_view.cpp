@@ -1,5 +1,5 @@
 // The board's save file beside its trace, from the board's checked-in view.
-#include "trace_view.h"
+#include "virtual_board/trace_view.h"
 
 #include <filesystem>
 #include <sstream>

@@ -1,6 +1,6 @@
 // The network line as an RFC 2217 session: the Telnet options agreed, the line set and each setting checked,
 // data held and sent in packets, commands awaited, all bounded in time.
-#include "com_port_rfc2217.h"
+#include "serial/rfc2217/com_port_rfc2217.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +9,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "com_timeout.h"
-#include "interruption.h"
-#include "posix_wait.h"
-#include "rfc2217_connect.h"
-#include "rfc2217_encoder.h"
-#include "rfc2217_pump.h"
+#include "platform/interruption.h"
+#include "platform/posix_wait.h"
+#include "serial/com_timeout.h"
+#include "serial/rfc2217/rfc2217_encoder.h"
+#include "serial/rfc2217/rfc2217_pump.h"
+#include "serial/rfc2217/tcp_connect.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string setting_text(uint8_t command, uint32_t value) {
     }
 }
 
-class NetworkPort final : public com_port {
+class NetworkPort final : public serial_line {
   public:
     NetworkPort(int fd, std::string where, milliseconds close_wait)
         : pump_(fd), where_(std::move(where)), close_wait_(close_wait) {}
@@ -258,7 +258,7 @@ class NetworkPort final : public com_port {
 
 }  // namespace
 
-std::unique_ptr<com_port> rfc2217_open(const char* address, int baud, Cause* cause, milliseconds close_wait) {
+std::unique_ptr<serial_line> rfc2217_open(const char* address, int baud, Cause* cause, milliseconds close_wait) {
     Rfc2217Address parsed;
     if (!parse_rfc2217_address(address, &parsed)) {
         *cause = Cause::at(CauseKind::other, address, "not an address of the form rfc2217://HOST:PORT");

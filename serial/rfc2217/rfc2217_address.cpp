@@ -1,5 +1,5 @@
 // Parsing rfc2217://HOST:PORT.
-#include "rfc2217_address.h"
+#include "serial/rfc2217/rfc2217_address.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Telnet framing of the client's data and commands.
-#include "rfc2217_encoder.h"
+#include "serial/rfc2217/rfc2217_encoder.h"
 
-#include "rfc2217_codes.h"
+#include "serial/rfc2217/rfc2217_codes.h"
 
 void append_telnet_data(std::string& out, uint8_t byte) {
     if (byte == telnet::iac) out += static_cast<char>(telnet::iac);

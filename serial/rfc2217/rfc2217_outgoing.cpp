@@ -1,7 +1,7 @@
 // The client's queue of bytes for the network line.
-#include "rfc2217_outgoing.h"
+#include "serial/rfc2217/rfc2217_outgoing.h"
 
-#include "rfc2217_encoder.h"
+#include "serial/rfc2217/rfc2217_encoder.h"
 
 void Rfc2217Outgoing::add_data(uint8_t byte) {
     if (segments_.empty() || !segments_.back().data) segments_.push_back({true, {}, 0});

@@ -1,5 +1,5 @@
 // The network line's socket pump: non-blocking sends and receives, and the kernel's count of unacknowledged bytes.
-#include "rfc2217_pump.h"
+#include "serial/rfc2217/rfc2217_pump.h"
 
 #include <linux/sockios.h>
 #include <poll.h>

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "cause.h"
-#include "posix_wait.h"
-#include "rfc2217_outgoing.h"
-#include "rfc2217_receiver.h"
+#include "platform/cause.h"
+#include "platform/posix_wait.h"
+#include "serial/rfc2217/rfc2217_outgoing.h"
+#include "serial/rfc2217/rfc2217_receiver.h"
 
 class Rfc2217Pump {
   public:

@@ -1,5 +1,5 @@
 // Telnet parsing, option negotiation and COM-PORT-OPTION replies on the bytes the server sends.
-#include "rfc2217_receiver.h"
+#include "serial/rfc2217/rfc2217_receiver.h"
 
 #include <algorithm>
 

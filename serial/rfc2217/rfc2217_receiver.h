@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rfc2217_codes.h"
+#include "serial/rfc2217/rfc2217_codes.h"
 
 // Fed what the server sends, in pieces of any size, it keeps the data bytes for reads, answers the server's
 // option negotiation, and notes replies to commands and flow control. It does no I/O. Whatever the server

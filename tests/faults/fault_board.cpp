@@ -1,8 +1,8 @@
 // The virtual board's design when its engine has a fault planted: the gateware at 3 clocks per bit, untraced.
 #include "Vfault_board.h"
 #include "Vfault_board___024root.h"
-#include "board_simulation.h"
-#include "simulation_of.h"
+#include "virtual_board/simulation/board_simulation.h"
+#include "virtual_board/simulation/simulation_of.h"
 
 const std::vector<int>& BoardSimulation::settings() {
     static const std::vector<int> values{3};

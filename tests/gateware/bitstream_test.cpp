@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bitstream_simulation.h"
-#include "gateware_cases.h"
+#include "gateware/gateware_cases.h"
+#include "models/bitstream_simulation.h"
 
 namespace {
 

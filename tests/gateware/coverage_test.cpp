@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "covered_board.h"
-#include "gateware_cases.h"
+#include "gateware/gateware_cases.h"
+#include "models/covered_board.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The gateware bench's one table of cases: the host's side of each exchange, bit by bit on rx, and what the board
 // must send back on tx, whichever design (the RTL or a bitstream read back) is behind the line.
-#include "gateware_cases.h"
+#include "gateware/gateware_cases.h"
 
+#include "crc/wire_format.h"
 #include "support/test_data.h"
-#include "wire_format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The gateware bench: one table of exchanges on the board's serial line, run against each design of the board.
-#ifndef TESTS_GATEWARE_CASES_H_
-#define TESTS_GATEWARE_CASES_H_
+#ifndef TESTS_GATEWARE_GATEWARE_CASES_H_
+#define TESTS_GATEWARE_GATEWARE_CASES_H_
 
 #include <cstdint>
 #include <functional>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "board_simulation.h"
 #include "support/named_case.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 // A design of the board behind the simulated line: the RTL, or a bitstream read back.
 struct BoardDesign {
@@ -46,4 +46,4 @@ inline std::ostream& operator<<(std::ostream& os, const GatewareRun& r) { return
 // Runs it: what the board sent must be what it should have, every frame readable.
 void run_gateware_case(const GatewareRun& run);
 
-#endif  // TESTS_GATEWARE_CASES_H_
+#endif  // TESTS_GATEWARE_GATEWARE_CASES_H_

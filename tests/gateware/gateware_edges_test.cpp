@@ -17,13 +17,13 @@
 #include "Vcrc_board_104___024root.h"
 #include "Vcrc_board_3.h"
 #include "Vcrc_board_3___024root.h"
-#include "board_simulation.h"
-#include "gateware_cases.h"
-#include "own_context.h"
-#include "rising_edge.h"
+#include "gateware/gateware_cases.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 #include "support/vcd_reader.h"
+#include "verilator_runtime/own_context.h"
+#include "virtual_board/simulation/board_simulation.h"
+#include "virtual_board/simulation/rising_edge.h"
 
 namespace {
 

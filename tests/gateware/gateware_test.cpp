@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "board_simulation.h"
-#include "gateware_cases.h"
+#include "gateware/gateware_cases.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The read-back bitstreams of both boards at each setting, behind the simulated line.
-#include "bitstream_simulation.h"
+#include "models/bitstream_simulation.h"
 
 #include "Vicebreaker_104.h"
 #include "Vicebreaker_3.h"
 #include "Vicestick_104.h"
 #include "Vicestick_3.h"
-#include "simulation_of.h"
+#include "virtual_board/simulation/simulation_of.h"
 
 const std::vector<std::string>& bitstream_boards() {
     static const std::vector<std::string> names{"icestick", "icebreaker"};

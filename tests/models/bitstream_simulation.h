@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board_simulation.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 // The boards whose bitstreams the build reads back: "icestick" and "icebreaker".
 const std::vector<std::string>& bitstream_boards();

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "own_context.h"
+#include "verilator_runtime/own_context.h"
 #include "verilated_cov.h"
 
 namespace {

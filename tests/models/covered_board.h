@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "board_simulation.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 // The design at clocks_per_bit, 3 or 104 (null for any other).
 std::unique_ptr<BoardSimulation> make_covered_board(int clocks_per_bit);

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "cpp_crc32.h"
-#include "fpga_crc32.h"
-#include "sim_driver.h"
+#include "crc/catalogue.h"
+#include "stages/cpp_crc32.h"
+#include "stages/fpga_crc32.h"
+#include "stages/sim_driver.h"
 #include "support/board_process.h"
 #include "support/program_run.h"
-#include "support/published_crcs.h"
 #include "support/pty.h"
+#include "support/published_crcs.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
 

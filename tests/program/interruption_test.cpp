@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "signal_cases.h"
+#include "program/signal_cases.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"

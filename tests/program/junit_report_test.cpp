@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "junit_cases.h"
+#include "program/junit_cases.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"
 #include "support/expected_output.h"

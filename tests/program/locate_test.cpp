@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "crc_parameters.h"
-#include "planted_fault/engine_fault.h"
+#include "crc/crc_parameters.h"
+#include "program/planted_fault/engine_fault.h"
 #include "report/display.h"
+#include "stages/cpp_crc32.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"
 #include "support/expected_output.h"

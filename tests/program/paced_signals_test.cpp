@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "junit_cases.h"
-#include "real_board_pace.h"
-#include "signal_cases.h"
-#include "stopped_run.h"
+#include "program/junit_cases.h"
+#include "program/real_board_pace.h"
+#include "program/signal_cases.h"
+#include "program/stopped_run.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"
 #include "support/expected_output.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "random_sets.h"
+#include "crc/random_sets.h"
+#include "program/stuck_poly_bit/engine_fault.h"
 #include "report/display.h"
-#include "stuck_poly_bit/engine_fault.h"
+#include "stages/cpp_crc32.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"
 #include "support/expected_output.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "program/terminal_run.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"
 #include "support/expected_output.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/test_data.h"
-#include "terminal_run.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "stopped_run.h"
+#include "program/stopped_run.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"

@@ -1,5 +1,5 @@
 // The program run with its standard error on a pseudo-terminal and its standard output into a pipe.
-#include "terminal_run.h"
+#include "program/terminal_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

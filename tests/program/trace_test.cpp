@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "planted_fault/engine_fault.h"
+#include "program/planted_fault/engine_fault.h"
 #include "report/display.h"
 #include "support/board_process.h"
 #include "support/board_scratch.h"

@@ -20,20 +20,20 @@
 #include <thread>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "crc_outcome.h"
-#include "crc_parameters.h"
-#include "data_file.h"
-#include "fpga_crc32.h"
-#include "interruption.h"
+#include "crc/crc_outcome.h"
+#include "crc/crc_parameters.h"
+#include "crc/wire_format.h"
+#include "platform/data_file.h"
+#include "platform/interruption.h"
 #include "report/failure_report.h"
+#include "stages/cpp_crc32.h"
+#include "stages/fpga_crc32.h"
 #include "support/board_process.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/ser2net_process.h"
 #include "support/test_data.h"
-#include "wire_format.h"
 
 namespace {
 

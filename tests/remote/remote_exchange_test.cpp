@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "com_port.h"
-#include "com_timeout.h"
-#include "crc_parameters.h"
-#include "fpga_crc32.h"
+#include "crc/crc_parameters.h"
+#include "serial/com_port.h"
+#include "serial/com_timeout.h"
+#include "stages/fpga_crc32.h"
 #include "support/board_behind_ser2net.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "com_port.h"
-#include "fpga_crc32.h"
+#include "serial/com_port.h"
+#include "stages/fpga_crc32.h"
 #include "support/board_behind_ser2net.h"
 #include "support/board_process.h"
 #include "support/expected_output.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rfc2217_connect.h"
+#include "serial/rfc2217/tcp_connect.h"
 #include "support/expected_output.h"
 #include "support/loopback_listener.h"
 #include "support/named_case.h"

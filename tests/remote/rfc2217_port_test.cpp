@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "com_port.h"
-#include "com_port_rfc2217.h"
-#include "crc_parameters.h"
-#include "fpga_crc32.h"
-#include "interruption.h"
+#include "crc/crc_parameters.h"
+#include "platform/interruption.h"
+#include "serial/com_port.h"
+#include "serial/rfc2217/com_port_rfc2217.h"
+#include "stages/fpga_crc32.h"
 #include "support/crc_oracle.h"
 #include "support/elapsed.h"
 #include "support/named_case.h"
@@ -159,7 +159,7 @@ TEST(ScriptedServer, CloseThatRunsToItsDeadlineSaysSo) {
     script.close_delay_ms = 3000;
     ScriptedServer server(script);
     Cause open_cause;
-    const std::unique_ptr<com_port> line =
+    const std::unique_ptr<serial_line> line =
         rfc2217_open(server.address().c_str(), fpga_baud, &open_cause, milliseconds(300));
     ASSERT_NE(line, nullptr) << open_cause.text;
     EXPECT_TRUE(line->close());

@@ -1,5 +1,5 @@
 // Lockstep of the hand-written engine model and the verilated RTL: same inputs, same evaluations, same state.
-#include "lockstep.h"
+#include "rtl/lockstep.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // The hand-written engine model and the verilated RTL behind one set of ports, compared after every evaluation.
-#ifndef TESTS_LOCKSTEP_H_
-#define TESTS_LOCKSTEP_H_
+#ifndef TESTS_RTL_LOCKSTEP_H_
+#define TESTS_RTL_LOCKSTEP_H_
 
 #include <cstdint>
 #include <string>
 
 #include "Vcrc32_sync8.h"
-#include "rtl_engine.h"
+#include "verilated/rtl_engine.h"
 
 class Lockstep {
   public:
@@ -47,4 +47,4 @@ class Lockstep {
     std::string difference_;
 };
 
-#endif  // TESTS_LOCKSTEP_H_
+#endif  // TESTS_RTL_LOCKSTEP_H_

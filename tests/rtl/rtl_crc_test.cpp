@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "rtl_crc.h"
-#include "sim_driver.h"
+#include "stages/cpp_crc32.h"
+#include "stages/sim_driver.h"
+#include "verilated/rtl_crc.h"
 #include "verilated.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"

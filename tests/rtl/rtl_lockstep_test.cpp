@@ -9,11 +9,11 @@
 
 #include "Vcrc32_sync8.h"
 #include "Vcrc32_sync8_rtl.h"
-#include "crc_parameters.h"
-#include "engine_protocol.h"
-#include "lockstep.h"
-#include "rtl_engine.h"
+#include "crc/crc_parameters.h"
+#include "engine/engine_protocol.h"
+#include "rtl/lockstep.h"
 #include "support/test_data.h"
+#include "verilated/rtl_engine.h"
 
 namespace {
 

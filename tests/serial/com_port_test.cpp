@@ -16,7 +16,7 @@
 #include <ostream>
 #include <vector>
 
-#include "com_port.h"
+#include "serial/com_port.h"
 #include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <vector>
 
-#include "crc_parameters.h"
-#include "fpga_crc32.h"
+#include "crc/crc_parameters.h"
+#include "stages/fpga_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
 #include "support/exchange_run.h"

@@ -23,7 +23,7 @@
 
 #include <fcntl.h>
 
-#include "com_port.h"
+#include "serial/com_port.h"
 #include "support/named_case.h"
 #include "support/pty.h"
 #include "support/scratch.h"

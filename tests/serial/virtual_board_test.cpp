@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "com_port.h"
-#include "crc_parameters.h"
+#include "crc/crc_parameters.h"
 #include "report/failure_report.h"
-#include "fpga_crc32.h"
+#include "serial/com_port.h"
+#include "stages/fpga_crc32.h"
 #include "support/board_process.h"
 #include "support/crc_oracle.h"
 #include "support/expected_output.h"

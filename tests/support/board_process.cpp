@@ -1,5 +1,5 @@
 // Starting, watching and stopping a virtual_board process.
-#include "board_process.h"
+#include "support/board_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "program_run.h"
-#include "scratch.h"
-#include "signal_to.h"
+#include "support/program_run.h"
+#include "support/scratch.h"
+#include "support/signal_to.h"
 
 BoardProcess::BoardProcess(const std::string& link, const std::vector<std::string>& options)
     : BoardProcess(Binary{VIRTUAL_BOARD_BINARY}, link, options) {}

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "board_process.h"
-#include "program_run.h"
-#include "scratch.h"
+#include "support/board_process.h"
+#include "support/program_run.h"
+#include "support/scratch.h"
 
 // Bound as `auto&& [dir, board] = BoardScratch(data, options);`: the data are in place before the board starts,
 // and the board is stopped before its directory goes.

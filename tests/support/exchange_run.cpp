@@ -1,18 +1,18 @@
 // One FPGA computation as a test makes it, and the outcomes of the board's faults.
-#include "exchange_run.h"
+#include "support/exchange_run.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 
-#include "crc_oracle.h"
-#include "crc_parameters.h"
-#include "elapsed.h"
-#include "expected_output.h"
-#include "fpga_crc32.h"
+#include "crc/crc_parameters.h"
 #include "report/failure_report.h"
-#include "test_data.h"
+#include "stages/fpga_crc32.h"
+#include "support/crc_oracle.h"
+#include "support/elapsed.h"
+#include "support/expected_output.h"
+#include "support/test_data.h"
 
 Outcome run_exchange(const std::string& path, int count, uint32_t init, uint32_t poly) {
     Outcome outcome{"", untouched, 0, "", "", CauseKind::other};

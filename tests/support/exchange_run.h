@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cause.h"
-#include "named_case.h"
+#include "platform/cause.h"
+#include "support/named_case.h"
 
 // What the result variable holds before a computation: a failed one leaves it so.
 constexpr uint32_t untouched = 0xA5A5A5A5u;

@@ -1,10 +1,10 @@
 // What a run of sim_crc32 prints, stage by stage.
-#include "expected_output.h"
+#include "support/expected_output.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "crc_oracle.h"
+#include "support/crc_oracle.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Finding each phase of an exchange from the board's side: the line's opens, the bytes the board read, its log.
-#include "interrupted_run.h"
+#include "support/interrupted_run.h"
 
 #include <signal.h>
 
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "signal_to.h"
+#include "support/signal_to.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A TCP listener on the loopback interface: the set-up that the scripted server and the unanswering servers share.
-#include "loopback_listener.h"
+#include "support/loopback_listener.h"
 
 #include <netinet/in.h>
 #include <unistd.h>

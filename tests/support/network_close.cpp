@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include "com_port_rfc2217.h"
-#include "fpga_crc32.h"
+#include "serial/rfc2217/com_port_rfc2217.h"
+#include "stages/fpga_crc32.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ int status_of(NetworkClose end) { return static_cast<int>(end); }
 
 int open_and_close(const std::string& address) {
     Cause cause;
-    const std::unique_ptr<com_port> line = rfc2217_open(address.c_str(), fpga_baud, &cause, close_wait);
+    const std::unique_ptr<serial_line> line = rfc2217_open(address.c_str(), fpga_baud, &cause, close_wait);
     if (line == nullptr) return status_of(NetworkClose::no_line);
     if (!line->close()) return status_of(NetworkClose::failed);
     const bool waited_out = line->failure().kind == CauseKind::timed_out;

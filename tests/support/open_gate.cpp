@@ -1,5 +1,5 @@
 // The gate's fanotify group: each permission event read, held, and answered when the test says.
-#include "open_gate.h"
+#include "support/open_gate.h"
 
 #include <fcntl.h>
 #include <poll.h>

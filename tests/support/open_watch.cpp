@@ -1,5 +1,5 @@
 // Counting the opens of a node from inotify's events.
-#include "open_watch.h"
+#include "support/open_watch.h"
 
 #include <poll.h>
 #include <sys/inotify.h>

@@ -1,5 +1,5 @@
 // Running a program in a directory and collecting its two output streams without letting either fill up.
-#include "program_run.h"
+#include "support/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "signal_to.h"
+#include "support/signal_to.h"
 
 RunningProgram::RunningProgram(const std::string& dir, const std::string& command, bool own_group,
                                long file_size_limit) {

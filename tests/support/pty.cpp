@@ -1,5 +1,5 @@
 // Pseudo-terminals, descriptor counts and environment settings for the serial tests.
-#include "pty.h"
+#include "support/pty.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "signal_to.h"
+#include "support/signal_to.h"
 
 PtyPair::PtyPair() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

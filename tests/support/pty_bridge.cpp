@@ -1,6 +1,6 @@
 // Copying bytes between a host's pseudo-terminal and the board's line, one chunk at a time, neither side ever waited
 // on.
-#include "pty_bridge.h"
+#include "support/pty_bridge.h"
 
 #include <fcntl.h>
 #include <poll.h>

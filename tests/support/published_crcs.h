@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "crc/catalogue.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -1,5 +1,5 @@
 // Scratch files and directories for the tests.
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <stdlib.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
+#include "support/program_run.h"
 
 // A stream of the standard I/O library holding bytes, positioned at its start.
 FILE* stream_of(const std::vector<uint8_t>& bytes);

@@ -1,5 +1,5 @@
 // The scripted RFC 2217 server: one client, its Telnet split into data and commands, answers as the script says.
-#include "scripted_server.h"
+#include "support/scripted_server.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "signal_to.h"
+#include "support/signal_to.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "loopback_listener.h"
+#include "support/loopback_listener.h"
 
 // What the server does besides taking the client's bytes.
 struct Script {

@@ -1,5 +1,5 @@
 // Starting ser2net on a configuration of the tests' own, waiting until it listens, and stopping it.
-#include "ser2net_process.h"
+#include "support/ser2net_process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "scratch.h"
-#include "signal_to.h"
+#include "support/scratch.h"
+#include "support/signal_to.h"
 
 namespace {
 

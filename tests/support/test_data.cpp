@@ -1,9 +1,9 @@
 // Data the tests share, worked out by hand and by the CRC oracle rather than by the code under test.
-#include "test_data.h"
+#include "support/test_data.h"
 
 #include <random>
 
-#include "crc_oracle.h"
+#include "support/crc_oracle.h"
 
 std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 

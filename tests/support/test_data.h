@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "named_case.h"
-#include "wire_format.h"
+#include "crc/wire_format.h"
+#include "support/named_case.h"
 
 std::vector<uint8_t> bytes_of(const std::string& text);
 

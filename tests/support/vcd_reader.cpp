@@ -1,5 +1,5 @@
 // VCD text word by word: declarations up to their $end, times, and changes of a bit or a vector.
-#include "vcd_reader.h"
+#include "support/vcd_reader.h"
 
 #include <cstdio>
 #include <fstream>

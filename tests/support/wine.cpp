@@ -1,5 +1,5 @@
 // The Windows build under Wine for the tests.
-#include "wine.h"
+#include "support/wine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch.h"
+#include "support/scratch.h"
 
 // Each test process runs its Windows programs in a prefix of its own, a copy of the tests' shared prefix made on
 // first use and removed, its session of Wine ended, when the process ends: its c:\ and its COM1 are its own, so

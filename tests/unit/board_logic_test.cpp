@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "exchange_log.h"
-#include "faults.h"
-#include "marked_line.h"
 #include "support/named_case.h"
 #include "support/test_data.h"
+#include "virtual_board/exchange_log.h"
+#include "virtual_board/faults.h"
+#include "virtual_board/marked_line.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "data_file.h"
-#include "interruption.h"
-#include "sim_driver.h"
+#include "platform/data_file.h"
+#include "platform/interruption.h"
+#include "stages/sim_driver.h"
 #include "support/crc_oracle.h"
 #include "support/scratch.h"
 #include "support/test_data.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Vcrc32_sync8.h"
-#include "engine_protocol.h"
+#include "engine/engine_protocol.h"
 #include "support/named_case.h"
 #include "support/test_data.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "crc_outcome.h"
+#include "crc/crc_outcome.h"
 #include "report/failure_report.h"
 #include "report/run_record.h"
 #include "support/named_case.h"

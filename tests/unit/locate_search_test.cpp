@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "crc_parameters.h"
-#include "diagnosis/locate_search.h"
+#include "crc/crc_parameters.h"
+#include "diagnosis/board_search.h"
+#include "stages/cpp_crc32.h"
 #include "support/named_case.h"
 #include "support/test_data.h"
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "cause.h"
-#include "data_file.h"
-#include "report/next_step.h"
+#include "platform/cause.h"
+#include "platform/data_file.h"
+#include "report/hint.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class NextStep : public ::testing::TestWithParam<HintCase> {};
 TEST_P(NextStep, NamesTheRemedyOfACauseThatHasOne) {
     const HintCase& c = GetParam();
     const std::string place = c.place != nullptr ? c.place : data_file_path();
-    const std::string hint = next_step(Cause::at(c.kind, place, "words that no hint is chosen by"));
+    const std::string hint = hint_for(Cause::at(c.kind, place, "words that no hint is chosen by"));
     if (*c.hint_part == '\0') {
         EXPECT_EQ(hint, "");
     } else {

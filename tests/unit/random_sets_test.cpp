@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "random_sets.h"
+#include "crc/random_sets.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cpp_crc32.h"
-#include "crc_parameters.h"
+#include "crc/crc_parameters.h"
 #include "report/failure_report.h"
+#include "stages/cpp_crc32.h"
 #include "support/crc_oracle.h"
 #include "support/named_case.h"
 #include "support/scratch.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "rfc2217_address.h"
+#include "serial/rfc2217/rfc2217_address.h"
 #include "support/named_case.h"
 
 namespace {

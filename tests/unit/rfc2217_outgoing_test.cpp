@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "rfc2217_encoder.h"
-#include "rfc2217_outgoing.h"
-#include "rfc2217_receiver.h"
+#include "serial/rfc2217/rfc2217_encoder.h"
+#include "serial/rfc2217/rfc2217_outgoing.h"
+#include "serial/rfc2217/rfc2217_receiver.h"
 
 namespace {
 

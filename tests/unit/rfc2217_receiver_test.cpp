@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "rfc2217_receiver.h"
+#include "serial/rfc2217/rfc2217_receiver.h"
 #include "support/expected_output.h"
 #include "support/named_case.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "crc_parameters.h"
+#include "crc/crc_parameters.h"
 #include "report/verdict.h"
 #include "support/named_case.h"
 

@@ -19,8 +19,8 @@
 
 #include "support/board_process.h"
 #include "support/expected_output.h"
-#include "support/pty.h"
 #include "support/named_case.h"
+#include "support/pty.h"
 #include "support/scratch.h"
 #include "support/signal_to.h"
 #include "support/test_data.h"

@@ -6,8 +6,8 @@
 #include "Vcrc_board_3.h"
 #include "Vcrc_board_3___024root.h"
 #include "Vcrc_board_3_traced.h"
-#include "board_simulation.h"
-#include "simulation_of.h"
+#include "virtual_board/simulation/board_simulation.h"
+#include "virtual_board/simulation/simulation_of.h"
 
 const std::vector<int>& BoardSimulation::settings() {
     static const std::vector<int> values{3, 104};

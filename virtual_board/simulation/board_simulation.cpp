@@ -1,5 +1,5 @@
 // The host's side of the simulated line: frames, breaks and the receiver, over the design's clock.
-#include "board_simulation.h"
+#include "virtual_board/simulation/board_simulation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 #include <string>
 #include <type_traits>
 
-#include "board_simulation.h"
-#include "own_context.h"
-#include "rising_edge.h"
+#include "verilator_runtime/own_context.h"
+#include "virtual_board/simulation/board_simulation.h"
+#include "virtual_board/simulation/rising_edge.h"
 #include "verilated_fst_c.h"
 
 template <class Model, bool traced, Edges edges = Edges::both>

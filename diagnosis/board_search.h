@@ -1,14 +1,14 @@
 // Where the board parts from the reference: chained ranges, then prefixes from byte 0, over an exchange given as
 // a function.
-#ifndef DIAGNOSIS_LOCATE_SEARCH_H_
-#define DIAGNOSIS_LOCATE_SEARCH_H_
+#ifndef DIAGNOSIS_BOARD_SEARCH_H_
+#define DIAGNOSIS_BOARD_SEARCH_H_
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "crc_outcome.h"
+#include "crc/crc_outcome.h"
 #include "diagnosis/locate_model.h"
 #include "diagnosis/prefix_search.h"
 
@@ -77,4 +77,4 @@ struct FpgaSearch {
 FpgaSearch search_board_parting(const std::vector<uint8_t>& data, const std::vector<uint32_t>& reference,
                                 uint32_t poly, uint32_t answer, const BoardProbe& probe, const ExchangeShown& shown);
 
-#endif  // DIAGNOSIS_LOCATE_SEARCH_H_
+#endif  // DIAGNOSIS_BOARD_SEARCH_H_

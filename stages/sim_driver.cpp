@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "data_file.h"
-#include "engine_protocol.h"
-#include "interruption.h"
-#include "sim_driver.h"
+#include "engine/engine_protocol.h"
+#include "platform/data_file.h"
+#include "platform/interruption.h"
+#include "stages/sim_driver.h"
 
 Vcrc32_sync8* top = nullptr;
 uint32_t main_time = 0;

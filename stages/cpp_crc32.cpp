@@ -1,10 +1,10 @@
 // Software reference CRC: most significant bit first, no reflection, no final XOR.
-#include "cpp_crc32.h"
+#include "stages/cpp_crc32.h"
 
 #include <string>
 #include <vector>
 
-#include "data_bytes.h"
+#include "stages/data_bytes.h"
 
 CrcOutcome cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result) {
     std::vector<uint8_t> data;

@@ -1,6 +1,6 @@
 // What this process has changed on the serial devices it holds, given back if it ends abnormally (POSIX systems).
-#ifndef SERIAL_HELD_LINES_H_
-#define SERIAL_HELD_LINES_H_
+#ifndef SERIAL_HELD_LINE_H_
+#define SERIAL_HELD_LINE_H_
 
 #include <termios.h>
 
@@ -26,4 +26,4 @@ class HeldLine {
     int slot_;  // -1 where every slot is taken
 };
 
-#endif  // SERIAL_HELD_LINES_H_
+#endif  // SERIAL_HELD_LINE_H_

@@ -1,12 +1,12 @@
 // FPGA CRC exchange: the board computes the CRC of a file's first bytes, sent over the serial line.
-#ifndef FPGA_CRC32_H_
-#define FPGA_CRC32_H_
+#ifndef STAGES_FPGA_CRC32_H_
+#define STAGES_FPGA_CRC32_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "crc_outcome.h"
+#include "crc/crc_outcome.h"
 
 // The board's port and speed.
 extern const char* const fpga_port_name;
@@ -32,4 +32,4 @@ CrcOutcome fpga_crc_exchange(const std::vector<uint8_t>& data, uint32_t init, ui
 // started counts its exchanges the same way, from 1 (its trace's `exchange`).
 int fpga_headers_sent();
 
-#endif  // FPGA_CRC32_H_
+#endif  // STAGES_FPGA_CRC32_H_

@@ -1,6 +1,6 @@
 // The command line: the Verilator runtime's own options, handed to it, and this program's plusargs.
-#ifndef PLUSARGS_H_
-#define PLUSARGS_H_
+#ifndef PROGRAM_PLUSARGS_H_
+#define PROGRAM_PLUSARGS_H_
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@ struct RunOptions {
     uint64_t seed = 0;
 };
 
-// A value that says the run goes on (the statuses a run ends with are in exit_status.h).
+// A value that says the run goes on (the statuses a run ends with are in report/exit_status.h).
 constexpr int run_goes_on = -1;
 
 // Hands argc and argv to the runtime (Verilated::commandArgs) and reads this program's plusargs. Returns
@@ -34,4 +34,4 @@ constexpr int run_goes_on = -1;
 // standard output holds only the run's own lines.
 int take_command_line(int argc, char** argv, RunOptions* options);
 
-#endif  // PLUSARGS_H_
+#endif  // PROGRAM_PLUSARGS_H_

@@ -1,11 +1,11 @@
 // Software reference CRC: the engine's arithmetic, one bit at a time.
-#ifndef CPP_CRC32_H_
-#define CPP_CRC32_H_
+#ifndef STAGES_CPP_CRC32_H_
+#define STAGES_CPP_CRC32_H_
 
 #include <cstdint>
 #include <vector>
 
-#include "crc_outcome.h"
+#include "crc/crc_outcome.h"
 
 // One byte into the running CRC h: the reference's arithmetic, which cpp_crc_calc applies to every byte.
 inline uint32_t cpp_crc_byte(uint32_t h, int c, uint32_t poly) {
@@ -33,4 +33,4 @@ inline std::vector<uint32_t> cpp_crc_registers(const std::vector<uint8_t>& bytes
 // be opened or read. Prints nothing.
 CrcOutcome cpp_crc_calc(const char* path, int count, uint32_t init, uint32_t poly, uint32_t* result);
 
-#endif  // CPP_CRC32_H_
+#endif  // STAGES_CPP_CRC32_H_

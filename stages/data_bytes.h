@@ -1,12 +1,12 @@
 // The data as the reference and the board take it: the data file's first bytes, padded with FF past its end.
-#ifndef DATA_BYTES_H_
-#define DATA_BYTES_H_
+#ifndef STAGES_DATA_BYTES_H_
+#define STAGES_DATA_BYTES_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "cause.h"
+#include "platform/cause.h"
 
 // The first count bytes of the file at path, each byte past its end FF (as the board sees a missing byte over
 // the serial line: a line held high). False when the file cannot be opened or read, with the cause in *cause;
@@ -15,4 +15,4 @@
 bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, Cause* cause,
                       size_t* file_bytes = nullptr);
 
-#endif  // DATA_BYTES_H_
+#endif  // STAGES_DATA_BYTES_H_

@@ -1,12 +1,12 @@
-// Next steps for the kinds of cause that have a usual remedy.
-#include "report/next_step.h"
+// Hints for the kinds of cause that have a usual remedy.
+#include "report/hint.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "data_file.h"
-#include "remedies.h"
+#include "platform/data_file.h"
+#include "platform/remedies.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string clear_exclusive_flag(const std::string& device) {
 
 }  // namespace
 
-std::string next_step(const Cause& cause) {
+std::string hint_for(const Cause& cause) {
     switch (cause.kind) {
         case CauseKind::file_missing:
             // Only the data file's absence has this remedy; another file is the caller's to name.
@@ -90,8 +90,8 @@ std::string next_step(const Cause& cause) {
     return "";
 }
 
-void print_next_step(const Cause& cause) {
-    const std::string step = next_step(cause);
+void print_hint(const Cause& cause) {
+    const std::string step = hint_for(cause);
     if (step.empty()) return;
     // Standard output may be a buffered pipe merged with standard error: the lines before the hint go first.
     fflush(stdout);

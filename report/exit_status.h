@@ -1,6 +1,6 @@
 // The exit statuses a script can check, and what each says of the run.
-#ifndef EXIT_STATUS_H_
-#define EXIT_STATUS_H_
+#ifndef REPORT_EXIT_STATUS_H_
+#define REPORT_EXIT_STATUS_H_
 
 constexpr int status_agreement = 0;       // every stage gave its results and those that must agree do
 constexpr int status_no_result = 1;       // a computation of the reference or FPGA stage gave no result
@@ -13,4 +13,4 @@ constexpr int status_not_started = 4;
 // The model stage could not open the data file: -1, which Windows shows as ERRORLEVEL -1 and a POSIX shell as 255.
 constexpr int status_no_data_file = -1;
 
-#endif  // EXIT_STATUS_H_
+#endif  // REPORT_EXIT_STATUS_H_

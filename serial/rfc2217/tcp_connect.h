@@ -1,6 +1,6 @@
 // Reaching the server of a board on another machine: the name resolved, then each of its addresses tried.
-#ifndef SERIAL_RFC2217_RFC2217_CONNECT_H_
-#define SERIAL_RFC2217_RFC2217_CONNECT_H_
+#ifndef SERIAL_RFC2217_TCP_CONNECT_H_
+#define SERIAL_RFC2217_TCP_CONNECT_H_
 
 #include <sys/socket.h>
 
@@ -30,4 +30,4 @@ struct ServerAddress {
 int connect_to_first_answering(const std::vector<ServerAddress>& addresses, std::chrono::milliseconds timeout,
                                bool name_each, std::string* cause);
 
-#endif  // SERIAL_RFC2217_RFC2217_CONNECT_H_
+#endif  // SERIAL_RFC2217_TCP_CONNECT_H_

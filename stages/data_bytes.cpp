@@ -1,9 +1,9 @@
 // The data file's first bytes, read whole before any computation, padded with FF past the file's end.
-#include "data_bytes.h"
+#include "stages/data_bytes.h"
 
 #include <cstdio>
 
-#include "data_file.h"
+#include "platform/data_file.h"
 
 bool read_padded_data(const char* path, int count, std::vector<uint8_t>* data, Cause* cause, size_t* file_bytes) {
     FILE* in = data_file_open(path, cause);

@@ -1,11 +1,11 @@
 // The board's search: ranges started from the reference's register, halved, checked against the board's own
 // answers, then confirmed.
-#include "diagnosis/locate_search.h"
+#include "diagnosis/board_search.h"
 
 #include <algorithm>
 #include <bitset>
 
-#include "cpp_crc32.h"
+#include "stages/cpp_crc32.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "held_lines.h"
+#include "serial/held_line.h"
 
 namespace {
 

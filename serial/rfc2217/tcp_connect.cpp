@@ -1,5 +1,5 @@
 // Name resolution and TCP connection, each bounded in time and ended by an interruption.
-#include "rfc2217_connect.h"
+#include "serial/rfc2217/tcp_connect.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "interruption.h"
-#include "posix_wait.h"
+#include "platform/interruption.h"
+#include "platform/posix_wait.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // FPGA CRC exchange: break, header, data, break, then the board's 4-byte result; each break purges the input
 // just before it is lifted.
-#include "fpga_crc32.h"
+#include "stages/fpga_crc32.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "com_port.h"
-#include "computations.h"
-#include "crc_parameters.h"
-#include "data_bytes.h"
-#include "interruption.h"
+#include "crc/computations.h"
+#include "crc/crc_parameters.h"
+#include "crc/wire_format.h"
+#include "platform/interruption.h"
 #include "report/progress.h"
-#include "wire_format.h"
+#include "serial/com_port.h"
+#include "stages/data_bytes.h"
 
 const char* const fpga_port_name = "COM1";
 

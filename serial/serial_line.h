@@ -1,18 +1,18 @@
 // What each kind of line gives the serial layer: the few primitives that its policy is written over.
-#ifndef SERIAL_COM_PORT_LINE_H_
-#define SERIAL_COM_PORT_LINE_H_
+#ifndef SERIAL_SERIAL_LINE_H_
+#define SERIAL_SERIAL_LINE_H_
 
 #include <chrono>
 #include <memory>
 #include <string>
 
-#include "cause.h"
+#include "platform/cause.h"
 
 using com_clock = std::chrono::steady_clock;
 
 // One open line. Every wait ends at its deadline or as soon as the run is interrupted.
-struct com_port {
-    virtual ~com_port() = default;
+struct serial_line {
+    virtual ~serial_line() = default;
 
     // The device or address behind the port, which every cause of failure names.
     virtual const std::string& where() const = 0;
@@ -53,6 +53,6 @@ struct com_port {
 
 // Opens port_name as this system names its ports (one definition per operating system). Returns null,
 // with the cause in *cause, on failure.
-std::unique_ptr<com_port> com_open_system_port(const char* port_name, int baud, Cause* cause);
+std::unique_ptr<serial_line> com_open_system_port(const char* port_name, int baud, Cause* cause);
 
-#endif  // SERIAL_COM_PORT_LINE_H_
+#endif  // SERIAL_SERIAL_LINE_H_

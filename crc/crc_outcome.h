@@ -1,11 +1,11 @@
 // What one computation of the run gave: a result, or the line that says it gave none and the cause.
-#ifndef CRC_OUTCOME_H_
-#define CRC_OUTCOME_H_
+#ifndef CRC_CRC_OUTCOME_H_
+#define CRC_CRC_OUTCOME_H_
 
 #include <string>
 #include <utility>
 
-#include "cause.h"
+#include "platform/cause.h"
 
 // The lines a computation without a result prints on standard output, one for each way it can fail that has one.
 enum class FailureLine {
@@ -50,4 +50,4 @@ struct CrcOutcome {
     std::string failure_name() const { return line == FailureLine::none ? cause.text : line_text(); }
 };
 
-#endif  // CRC_OUTCOME_H_
+#endif  // CRC_CRC_OUTCOME_H_

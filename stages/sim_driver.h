@@ -1,13 +1,13 @@
 // Simulation driver of the test bench: simulation time, clock pulses and feeding bytes to the model.
-#ifndef SIM_DRIVER_H_
-#define SIM_DRIVER_H_
+#ifndef STAGES_SIM_DRIVER_H_
+#define STAGES_SIM_DRIVER_H_
 
 #include <cstdint>
 #include <cstdio>
 
 #include "Vcrc32_sync8.h"
-#include "crc_outcome.h"
-#include "crc_parameters.h"
+#include "crc/crc_outcome.h"
+#include "crc/crc_parameters.h"
 
 // Every routine here acts on top, the one engine instance that main creates. Each evaluation of it
 // advances main_time by one (a pulse by two); nothing else changes main_time.
@@ -67,4 +67,4 @@ class ModelPass {
 // model_interruption_bytes bytes, a failed read, or the pass's own failure.
 CrcOutcome model_pass_calc(FILE* stream, uint32_t init, uint32_t poly, uint32_t* result, ModelPass& pass);
 
-#endif  // SIM_DRIVER_H_
+#endif  // STAGES_SIM_DRIVER_H_

@@ -1,5 +1,5 @@
 // The command line: the runtime takes its +verilator+ options with its fatal errors caught, then we take our family.
-#include "plusargs.h"
+#include "program/plusargs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogue.h"
-#include "crc_parameters.h"
-#include "data_file.h"
-#include "exit_status.h"
-#include "runtime_hooks.h"
+#include "crc/catalogue.h"
+#include "crc/crc_parameters.h"
+#include "platform/data_file.h"
+#include "report/exit_status.h"
+#include "verilator_runtime/runtime_hooks.h"
 #include "verilated.h"
 
 namespace {

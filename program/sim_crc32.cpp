@@ -10,23 +10,23 @@
 #include <system_error>
 #include <vector>
 
-#include "catalogue.h"
-#include "console.h"
-#include "cpp_crc32.h"
-#include "crc_outcome.h"
-#include "data_file.h"
+#include "crc/catalogue.h"
+#include "crc/crc_outcome.h"
+#include "crc/random_sets.h"
 #include "diagnosis/locate.h"
 #include "diagnosis/model_trace.h"
-#include "fpga_crc32.h"
-#include "interruption.h"
-#include "plusargs.h"
-#include "random_sets.h"
+#include "platform/console.h"
+#include "platform/data_file.h"
+#include "platform/interruption.h"
+#include "program/plusargs.h"
 #include "report/failure_report.h"
+#include "report/hint.h"
 #include "report/junit_report.h"
-#include "report/next_step.h"
 #include "report/run_record.h"
 #include "report/verdict.h"
-#include "sim_driver.h"
+#include "stages/cpp_crc32.h"
+#include "stages/fpga_crc32.h"
+#include "stages/sim_driver.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ std::string verdict_line(const Verdict& verdict, const RunOptions& options) {
 // The data file is not the file the run first opened, or changed while a stage read it: no stage is to blame,
 // and nothing is compared, as no two results need be of the same bytes.
 int finish_data_changed(Run& run, const Cause& cause) {
-    print_next_step(cause);
+    print_hint(cause);
     return finish(run, status_data_changed,
                   "the data file changed during the run (" + cause.text + "); nothing compared");
 }
@@ -121,7 +121,7 @@ int finish_model_stage_failed(Run& run, const CrcOutcome& outcome, const ModelTr
     }
     puts(outcome.line_text());
     // What to do comes first, so that the verdict stays the last line.
-    print_next_step(outcome.cause);
+    print_hint(outcome.cause);
     return finish(run, status_no_data_file, "no data file to compute with: " + outcome.cause.text);
 }
 

@@ -11,6 +11,7 @@ dir=$1
 shift
 targets=()
 options=()
+preset=""
 build=(cmake --build "$dir")
 while [ $# -gt 0 ]; do
   if [ "$1" = --target ]; then
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
     [ -f "$dir/CMakeCache.txt" ] || options+=("$2")
     shift 2
   else
-    case $1 in --preset=*) build=(cmake --build "$1") ;; esac
+    case $1 in --preset=*) build=(cmake --build "$1") preset=${1#--preset=} ;; esac
     options+=("$1")
     shift
   fi
@@ -29,7 +30,16 @@ done
 # A new tree gets the generator that keeps every core at work (Ninja where installed); one configured already keeps
 # its own.
 . "$root/scripts/build_generator.sh"
-[ -f "$dir/CMakeCache.txt" ] || options+=(-G "$(build_generator)")
+if [ -n "$preset" ]; then
+  # A preset names its generator (Ninja); a tree that Makefiles made before is configured afresh, its cache
+  # replaced, rather than refused.
+  if made_by_another_generator "$dir" Ninja; then
+    echo "build: $dir was configured for another generator; configuring it afresh for Ninja" >&2
+    options+=(--fresh)
+  fi
+elif [ ! -f "$dir/CMakeCache.txt" ]; then
+  options+=(-G "$(build_generator)")
+fi
 
 log="$dir/build.log"
 # A tree made by another user (root, say) cannot be written: say so, rather than show that tree's old log.

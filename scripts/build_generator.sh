@@ -8,3 +8,10 @@ build_generator() {
     echo "Unix Makefiles"
   fi
 }
+
+# Whether a tree was configured already with another generator than GENERATOR (the presets' Ninja), which CMake
+# refuses to switch in place: made_by_another_generator DIR GENERATOR
+made_by_another_generator() {
+  local cache=$1/CMakeCache.txt
+  [ -f "$cache" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=$2" "$cache"
+}

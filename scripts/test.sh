@@ -35,6 +35,7 @@ fi
 
 # cmake and ctest find the presets in the source tree.
 cd "$root"
+. "$root/scripts/build_generator.sh"
 
 logs="$root/build/test-logs"
 rm -rf "$logs"
@@ -149,7 +150,10 @@ workflow() {
   local log="$logs/workflow-$name.log"
   echo "test: the workflow $name (cmake --workflow --preset $name)"
   for step in "$@"; do rm -f "build/$name/${step%%:*}.xml"; done
-  timed "${computing[@]}" cmake --workflow --preset "$name" >"$log" || status=$?
+  # A tree that Makefiles made before is configured afresh, as CMake refuses to switch its generator in place.
+  local fresh=()
+  made_by_another_generator "build/$name" Ninja && fresh=(--fresh)
+  timed "${computing[@]}" cmake --workflow --preset "$name" "${fresh[@]}" >"$log" || status=$?
   # The build is over when the first test step begins, or when the workflow ends if it has none.
   end=$(awk '/^[0-9.]+ Executing workflow step [0-9]+ of [0-9]+: test preset/ { print $1; exit }' "$log")
   if [ -z "$end" ] && { [ $# -gt 0 ] || [ "$status" -ne 0 ]; }; then

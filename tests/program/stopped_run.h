@@ -15,6 +15,7 @@
 #include "support/expected_output.h"
 #include "support/named_case.h"
 #include "support/program_run.h"
+#include "support/signal_to.h"
 
 struct StopCase : NamedCase {
     int signal;  // what stops the program
@@ -29,12 +30,12 @@ inline const std::string stopped_cause =
 // Stops the program with signal, until hold returns, and continues it.
 template <class Hold>
 void stop_while(pid_t pid, int signal, Hold hold) {
-    ASSERT_EQ(kill(pid, signal), 0);
+    ASSERT_TRUE(signal_to(pid, signal));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
     ASSERT_TRUE(WIFSTOPPED(status));
     hold();
-    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(signal_to(pid, SIGCONT));
 }
 
 inline void expect_the_first_computation_failed(const RunResult& result, const std::vector<uint8_t>& bytes) {

@@ -33,6 +33,7 @@
 #include "support/pty.h"
 #include "support/scratch.h"
 #include "support/ser2net_process.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -298,7 +299,7 @@ CrcOutcome line_held_open_by_another_program(Scene& scene) {
     if (read(ready[0], &opened, 1) != 1 || opened != 'y') scene.skipped = "the other program could not open the line";
     close(ready[0]);
     const CrcOutcome outcome = exchange_with(board.line_path());
-    kill(other, SIGKILL);
+    signal_to(other, SIGKILL);
     waitpid(other, nullptr, 0);
     return outcome;
 }
@@ -341,7 +342,7 @@ CrcOutcome exchange_signalled(Scene& scene, std::vector<int> signals, const char
         if (sender == 0) {
             for (const int signal : signals) {
                 usleep(200000);
-                kill(program, signal);
+                signal_to(program, signal);
             }
             _exit(0);
         }

@@ -20,6 +20,7 @@
 #include "support/elapsed.h"
 #include "support/named_case.h"
 #include "support/pty.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -412,7 +413,7 @@ TEST_F(ComPortTest, AnotherProcesssTerminalIsRefused) {
     EXPECT_EQ(com_open("COM1", 115200, &open_cause), nullptr);
     const std::string cause = pty.slave_path() + ": it is the terminal of process " + std::to_string(shell) + " (";
     EXPECT_EQ(open_cause.text.rfind(cause, 0), 0u) << open_cause.text;
-    kill(shell, SIGKILL);
+    signal_to(shell, SIGKILL);
     waitpid(shell, nullptr, 0);
 }
 

@@ -32,6 +32,7 @@
 #include "support/program_run.h"
 #include "support/pty.h"
 #include "support/scratch.h"
+#include "support/signal_to.h"
 #include "support/test_data.h"
 
 namespace {
@@ -487,7 +488,7 @@ TEST(VirtualBoard, OutlivesTheReaderOfItsLog) {
         EXPECT_EQ(answered, 4) << exchange;
     }
     EXPECT_EQ(std::filesystem::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
-    kill(board, SIGTERM);
+    signal_to(board, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(board, &status, 0), board);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by signal " << WTERMSIG(status);

@@ -10,6 +10,7 @@
 
 #include "serial/rfc2217/com_port_rfc2217.h"
 #include "stages/fpga_crc32.h"
+#include "support/signal_to.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ NetworkClose close_in_a_child(const std::string& address) {
         if (ended == child) break;
         if (ended < 0 && errno != EINTR) return NetworkClose::failed;
         if (std::chrono::steady_clock::now() >= until) {
-            kill(child, SIGKILL);
+            signal_to(child, SIGKILL);
             waitpid(child, &status, 0);
             return NetworkClose::still_closing;
         }

@@ -144,7 +144,7 @@ void Ser2netProcess::start(const std::string& dir, const std::string& device, co
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid, SIGKILL);
+    signal_to(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 

@@ -2,10 +2,10 @@
 #include "diagnosis/trace_view.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 
 #include "diagnosis/model_view.h"
+#include "platform/output_file.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -33,9 +33,7 @@ std::string marker_line(const std::string& line, const std::vector<uint64_t>& ma
 
 }  // namespace
 
-std::string trace_view_path(const std::string& trace_path) {
-    return std::filesystem::path(trace_path).replace_extension(".gtkw").string();
-}
+std::string trace_view_path(const std::string& trace_path) { return save_file_path(trace_path); }
 
 std::string trace_view(const std::string& view_template, const std::string& trace_path,
                        const std::vector<uint64_t>& marks) {
@@ -58,19 +56,11 @@ std::string trace_view(const std::string& view_template, const std::string& trac
 }
 
 bool write_trace_view(const std::string& trace_path, const std::vector<uint64_t>& marks, std::string* error) {
-    const std::string path = trace_view_path(trace_path);
-    const std::string made = path + ".new";
-    const std::string text = trace_view(model_view_template, trace_path, marks);
-    if (!write_text_file(made, text, error)) {
-        remove(made.c_str());
+    OutputFile view;
+    if (!view.prepare(trace_view_path(trace_path), ".sim_crc32-", false, error)) return false;
+    if (!write_text_file(view.working_path(), trace_view(model_view_template, trace_path, marks), error)) {
+        view.abandon();
         return false;
     }
-    std::error_code renamed;
-    std::filesystem::rename(made, path, renamed);
-    if (renamed) {
-        *error = path + ": " + renamed.message();
-        remove(made.c_str());
-        return false;
-    }
-    return true;
+    return view.commit(error);
 }

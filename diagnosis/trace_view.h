@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Where the save file of the trace at trace_path goes: beside it, its extension .gtkw ("logs/model.gtkw").
+// Where the save file of the trace at trace_path goes: beside it, its extension .gtkw ("logs/model.gtkw"; a trace
+// named .gtkw itself keeps its name and the save file adds .gtkw).
 std::string trace_view_path(const std::string& trace_path);
 
 // The model's view (its signals and zoom) for the trace at trace_path, opening a little before marks[0] with the
@@ -14,7 +15,8 @@ std::string trace_view_path(const std::string& trace_path);
 std::string trace_view(const std::string& view_template, const std::string& trace_path,
                        const std::vector<uint64_t>& marks);
 
-// Writes trace_view at trace_view_path, made new beside it and renamed to it; false with *error ("PATH: REASON").
+// Writes trace_view at trace_view_path by the output files' rule (platform/output_file.h); false with *error
+// ("PATH: REASON").
 bool write_trace_view(const std::string& trace_path, const std::vector<uint64_t>& marks, std::string* error);
 
 #endif  // DIAGNOSIS_TRACE_VIEW_H_

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 bool write_text_file(const std::string& path, const std::string& text, std::string* error) {
     FILE* file = fopen(path.c_str(), "w");
@@ -19,4 +20,10 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
         return false;
     }
     return true;
+}
+
+std::string save_file_path(const std::string& trace_path) {
+    const std::filesystem::path path(trace_path);
+    if (path.extension() == ".gtkw") return trace_path + ".gtkw";
+    return std::filesystem::path(path).replace_extension(".gtkw").string();
 }

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 clang_format=${1:-clang-format}
 cd "$root"
 status=0
-checked=0
+sources=()
 while IFS= read -r source; do
   case $source in "" | "#"*) continue ;; esac
   if [ ! -f "$source" ]; then
@@ -14,8 +14,9 @@ while IFS= read -r source; do
     status=1
     continue
   fi
-  checked=$((checked + 1))
-  "$clang_format" --dry-run -Werror "$source" || status=1
+  sources+=("$source")
 done <scripts/formatted_sources.txt
-[ "$checked" -gt 0 ] || { echo "check_format: no source named" >&2; exit 1; }
+[ "${#sources[@]}" -gt 0 ] || { echo "check_format: no source named" >&2; exit 1; }
+# One clang-format for them all, which names each file that is not laid out as it says.
+"$clang_format" --dry-run -Werror "${sources[@]}" || status=1
 exit "$status"

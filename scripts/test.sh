@@ -12,8 +12,7 @@
 # A group that fails does not stop the others; the status is then 1. The summary gives each build's time, each
 # group's wall time and the whole run's.
 # SIM_CRC32_FRESH_RUN=PATH (set by .ci/run) waits for scripts/check_fresh_run.sh, run beside this script, before the
-# summary, which counts it: its output in PATH.out, its status and seconds in PATH.status; SIM_CRC32_FRESH_RUN_STATUS=N
-# counts a status N of a check run before.
+# summary, which counts it: its output in PATH.out, its status and seconds in PATH.status.
 set -euo pipefail
 began=$EPOCHREALTIME
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -199,13 +198,6 @@ test_step() {
 }
 
 fresh_run="the run on a fresh clone, only its own packages"
-if [ -n "${SIM_CRC32_FRESH_RUN_STATUS:-}" ]; then
-  if [ "$SIM_CRC32_FRESH_RUN_STATUS" -eq 0 ]; then
-    record 0-fresh "$fresh_run" 1 0
-  else
-    record 0-fresh "$fresh_run" 0 1
-  fi
-fi
 # The fresh-clone check that runs beside this script (.ci/run): its output, and its status and seconds as
 # "STATUS SECONDS" in PATH.status once it has ended; waited for, an hour at most: fresh_run_ended PATH
 fresh_run_ended() {

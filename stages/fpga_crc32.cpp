@@ -66,6 +66,14 @@ std::string users_note(com_handle port) {
     return users.empty() ? "" : "; other programs have the line open: " + users;
 }
 
+// A cause told as the line's being shared, with the other programs named, when any has the line open.
+void told_as_shared(com_handle port, Cause* cause) {
+    const std::string users = users_note(port);
+    if (users.empty()) return;
+    cause->kind = CauseKind::line_shared;
+    cause->text += users;
+}
+
 // The cause of an answer that fell short (received bytes of it after the lift, early bytes before it), told with
 // what the line showed, so that only a board that sent nothing at all is blamed on the board.
 CrcOutcome short_answer(com_handle port, int received, int early) {
@@ -79,11 +87,7 @@ CrcOutcome short_answer(com_handle port, int received, int early) {
                       " before it was lifted" + early_blame;
         // Another program on the line can have asked for it: a flush of the line's input (pyserial's open) is
         // how a host lifts its break, and what another program writes comes in too.
-        const std::string users = users_note(port);
-        if (!users.empty()) {
-            cause.kind = CauseKind::line_shared;
-            cause.text += users;
-        }
+        told_as_shared(port, &cause);
         return outcome;
     }
     // An answer that comes after the read gave up (a board slowed by load, a long stop) is looked for once more,
@@ -97,11 +101,7 @@ CrcOutcome short_answer(com_handle port, int received, int early) {
         return outcome;
     }
     // Another program that has the line open can read the answer, or flush it (as pyserial's open does).
-    const std::string users = users_note(port);
-    if (!users.empty()) {
-        cause.kind = CauseKind::line_shared;
-        cause.text += users;
-    }
+    told_as_shared(port, &cause);
     return outcome;
 }
 

@@ -4,11 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
-std::string board_view_path(const std::string& trace_path) {
-    const std::filesystem::path path(trace_path);
-    if (path.extension() == ".gtkw") return trace_path + ".gtkw";
-    return std::filesystem::path(path).replace_extension(".gtkw").string();
-}
+#include "platform/text_file.h"
+
+std::string board_view_path(const std::string& trace_path) { return save_file_path(trace_path); }
 
 std::string board_view(const std::string& view_template, const std::string& trace_path) {
     const std::string dumpfile = "[dumpfile] \"" + std::filesystem::absolute(trace_path).string() + "\"";

@@ -373,6 +373,18 @@ TEST(TraceWithLocate, TheSaveFileBesideTheTraceOpensAtTheByteFound) {
     EXPECT_GE(signals, 12) << "the model's view, its signals as the checked-in save file has them";
 }
 
+// A trace named as a save file keeps its name: the save file beside it adds .gtkw rather than replacing the trace.
+TEST(TraceWithLocate, NamedAsASaveFileIsNotReplacedByItsSaveFile) {
+    const BoardScratch scratch(random_bytes(51200, 29));
+    const RunResult run =
+        run_on_the_board(scratch.dir, SIM_CRC32_PLANTED_FAULT_BINARY " +locate +trace+file=logs/model.gtkw");
+    EXPECT_EQ(run.status, 2) << run.errors;
+    EXPECT_NE(text_of_file(scratch.dir.file("logs/model.gtkw")).find("$enddefinitions"), std::string::npos)
+        << "the trace is not a VCD file any more";
+    EXPECT_NE(text_of_file(scratch.dir.file("logs/model.gtkw.gtkw")).find("[dumpfile] \"logs/model.gtkw\""),
+              std::string::npos);
+}
+
 // With +locate the windows are written after the stages were compared: a write that fails then is told before
 // the verdict, which keeps its status (the planted fault's model differs: 2).
 TEST(TraceWithLocateThatCannotBeWritten, TellsItAndKeepsTheVerdict) {
